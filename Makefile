@@ -1,0 +1,35 @@
+# The two set-up commands: `make demo` and `make test`.
+JOBS ?= $(shell nproc)
+PRESET ?= release
+BUILD := build/$(PRESET)
+
+.PHONY: all setup configure build demo test test-asan format bench clean
+
+all: build
+
+setup:
+	@./Tools/install-packages
+
+configure: setup
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@./Tools/run-demo $(BUILD)
+
+test: build
+	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+test-asan:
+	@$(MAKE) PRESET=asan test
+
+bench: build
+	@./Tools/run-benchmarks $(BUILD)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf build out

@@ -1,0 +1,266 @@
+#include "Engine/Core/Runtime.h"
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/MessageTable.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Routines/RoutineScheduler.h"
+#include "Engine/Routines/Timers.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+namespace {
+thread_local Runtime* current = nullptr;
+
+template <class Fn> void Guarded(std::string_view what, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Exception(std::string(what) + ": " + e.what());
+    } catch (...) {
+        Log::Exception(std::string(what) + ": unknown error");
+    }
+}
+} // namespace
+
+Runtime::Runtime(Options options)
+    : options_(std::move(options)), random_(options_.seed), timers_(std::make_unique<Timers>()),
+      routines_(std::make_unique<RoutineScheduler>()) {
+    previousCurrent_ = current;
+    current = this;
+}
+
+Runtime::~Runtime() {
+    routines_.reset();
+    // Destroy every object: OnDestroy first, children before parents is not required here.
+    for (auto& o : objects_)
+        if (o) {
+            for (auto& c : o->components_) Guarded("OnDestroy", [&] { c->OnDestroy(); });
+        }
+    objects_.clear();
+    if (current == this) current = previousCurrent_;
+}
+
+Runtime* Runtime::Current() { return current; }
+
+SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent) {
+    objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+    SceneObject& o = *objects_.back();
+    if (parent) o.GetTransform().SetParent(&parent->GetTransform());
+    return o;
+}
+
+SceneObject* Runtime::Find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (o->Name() == name && !o->IsDestroyRequested() && o->ActiveInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Runtime::Objects() const {
+    std::vector<SceneObject*> result;
+    result.reserve(objects_.size());
+    for (const auto& o : objects_)
+        if (!o->IsDestroyRequested()) result.push_back(o.get());
+    return result;
+}
+
+void Runtime::OnComponentAttached(Component& component) {
+    if (deferAwake_ > 0) {
+        deferred_.push_back(Ref<Component>(component));
+        return;
+    }
+    Awaken(component);
+}
+
+void Runtime::Awaken(Component& component) {
+    if (component.awoken_) return;
+    component.awoken_ = true;
+    Guarded("Awake", [&] { component.Awake(); });
+    if (component.IsActiveAndEnabled()) Guarded("OnEnable", [&] { component.OnEnable(); });
+}
+
+void Runtime::Destroy(Object& object) {
+    if (object.IsDestroyRequested()) return;
+    object.MarkDestroyRequested();
+    if (auto* so = dynamic_cast<SceneObject*>(&object)) {
+        // Children go with their parent.
+        for (Transform* child : so->GetTransform().Children()) Destroy(child->Owner());
+        for (auto& c : so->components_) c->MarkDestroyRequested();
+    }
+    pendingDestroy_.push_back(&object);
+}
+
+void Runtime::DestroyImmediate(Object& object) {
+    if (auto* so = dynamic_cast<SceneObject*>(&object))
+        DestroyNow(*so);
+    else if (auto* c = dynamic_cast<Component*>(&object))
+        DestroyComponentNow(*c);
+}
+
+void Runtime::DestroyComponentNow(Component& component) {
+    component.MarkDestroyRequested();
+    routines_->StopAll(component);
+    Guarded("OnDestroy", [&] { component.OnDestroy(); });
+    auto& list = component.Owner().components_;
+    pendingDestroy_.erase(std::remove(pendingDestroy_.begin(), pendingDestroy_.end(), &component), pendingDestroy_.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; }),
+               list.end());
+}
+
+void Runtime::DestroyNow(SceneObject& object) {
+    object.MarkDestroyRequested();
+    while (!object.GetTransform().Children().empty()) DestroyNow(object.GetTransform().Children().back()->Owner());
+    for (auto& c : object.components_) {
+        c->MarkDestroyRequested();
+        routines_->StopAll(*c);
+        Guarded("OnDestroy", [&] { c->OnDestroy(); });
+    }
+    object.GetTransform().SetParent(nullptr);
+    pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(),
+                                         [&](Object* p) {
+                                             if (p == &object) return true;
+                                             for (auto& c : object.components_)
+                                                 if (p == c.get()) return true;
+                                             return false;
+                                         }),
+                          pendingDestroy_.end());
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == &object; }),
+                   objects_.end());
+}
+
+void Runtime::SweepDestroyed() {
+    while (!pendingDestroy_.empty()) {
+        Object* o = pendingDestroy_.front();
+        pendingDestroy_.erase(pendingDestroy_.begin());
+        if (auto* so = dynamic_cast<SceneObject*>(o))
+            DestroyNow(*so);
+        else if (auto* c = dynamic_cast<Component*>(o))
+            DestroyComponentNow(*c);
+    }
+}
+
+void Runtime::SendMessage(std::string_view objectName, std::string_view method, const std::string& text) {
+    SceneObject* target = Find(objectName);
+    if (!target) {
+        Log::Warning("SendMessage: no active object named " + std::string(objectName));
+        return;
+    }
+    bool handled = false;
+    std::vector<Ref<Component>> components;
+    for (auto& c : target->components_) components.emplace_back(c.get());
+    for (auto& ref : components) {
+        Component* c = ref.Get();
+        if (!c) continue;
+        const MessageTable* table = c->Messages();
+        const MessageTable::Handler* handler = table ? table->Find(method) : nullptr;
+        if (!handler) continue;
+        handled = true;
+        try {
+            (*handler)(*c, text);
+        } catch (const std::exception& e) {
+            Log::Error(std::string(objectName) + "." + std::string(method) + " failed: " + e.what());
+        } catch (...) {
+            Log::Error(std::string(objectName) + "." + std::string(method) + " failed");
+        }
+    }
+    if (!handled) Log::Warning("SendMessage: " + std::string(objectName) + " has no method " + std::string(method));
+}
+
+void Runtime::QueueMessage(std::string objectName, std::string method, std::string text) {
+    std::lock_guard lock(queueMutex_);
+    queuedMessages_.push_back({std::move(objectName), std::move(method), std::move(text)});
+}
+
+void Runtime::Post(std::function<void()> action) {
+    std::lock_guard lock(queueMutex_);
+    posted_.push_back(std::move(action));
+}
+
+void Runtime::AddSystem(FramePhase phase, std::function<void()> system) {
+    systems_.emplace_back(phase, std::move(system));
+}
+
+void Runtime::RunSystems(FramePhase phase) {
+    for (auto& [p, system] : systems_)
+        if (p == phase) Guarded("engine system", system);
+}
+
+void Runtime::DeliverQueuedMessages() {
+    std::vector<QueuedMessage> messages;
+    {
+        std::lock_guard lock(queueMutex_);
+        messages.swap(queuedMessages_);
+    }
+    for (auto& m : messages) SendMessage(m.object, m.method, m.text);
+}
+
+void Runtime::RunPosted() {
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard lock(queueMutex_);
+        actions.swap(posted_);
+    }
+    for (auto& a : actions) Guarded("posted continuation", a);
+}
+
+template <class Fn> void Runtime::ForEachActiveComponent(Fn&& fn) {
+    std::vector<Ref<Component>> snapshot;
+    snapshot.reserve(objects_.size() * 2);
+    for (auto& o : objects_)
+        if (!o->IsDestroyRequested() && o->ActiveInHierarchy())
+            for (auto& c : o->components_) snapshot.emplace_back(c.get());
+    for (auto& ref : snapshot) {
+        Component* c = ref.Get();
+        if (c && c->IsActiveAndEnabled() && c->awoken_) fn(*c);
+    }
+}
+
+void Runtime::StartNewComponents() {
+    ForEachActiveComponent([](Component& c) {
+        if (c.started_) return;
+        c.started_ = true;
+        Guarded("Start", [&] { c.Start(); });
+    });
+}
+
+void Runtime::DispatchGui(const GuiEvent& event) {
+    ForEachActiveComponent([&](Component& c) {
+        if (c.started_) Guarded("OnGUI", [&] { c.OnGUI(event); });
+    });
+}
+
+void Runtime::RunFrame(float step) {
+    Runtime* outer = current;
+    current = this;
+    inFrame_ = true;
+    time_.BeginFrame(step);
+    timers_->SetNow(time_.TimeSinceStart());
+
+    DeliverQueuedMessages();
+    StartNewComponents();
+    ForEachActiveComponent([](Component& c) {
+        if (c.started_) Guarded("Update", [&] { c.Update(); });
+    });
+    RunSystems(FramePhase::BeforeRoutines);
+    routines_->StepAll();
+    timers_->Fire(time_.TimeSinceStart());
+    RunPosted();
+    RunSystems(FramePhase::Animation);
+    ForEachActiveComponent([](Component& c) {
+        if (c.started_) Guarded("LateUpdate", [&] { c.LateUpdate(); });
+    });
+    RunSystems(FramePhase::Render);
+    ForEachActiveComponent([](Component& c) {
+        if (c.started_) Guarded("OnPostRender", [&] { c.OnPostRender(); });
+    });
+    RunSystems(FramePhase::Gui);
+    SweepDestroyed();
+    RunSystems(FramePhase::Present);
+
+    inFrame_ = false;
+    current = outer ? outer : this;
+}
+
+} // namespace Engine

@@ -1,0 +1,135 @@
+// Scene files and resource templates:
+// { "objects": [ { "name": "Avatar", "parent": "Stage", "active": true, "persistent": false,
+//                  "position": [x,y,z], "rotation": [x,y,z,w], "scale": [x,y,z],
+//                  "components": [ { "type": "AvatarLoader", "enabled": true, "settings": { ... } } ] } ] }
+// Objects are made first, then every component's settings are applied (so references by object
+// name resolve to any object of the file), then every component is awoken in file order.
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Core/SceneSettings.h"
+#include "Engine/Json/JsonValue.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace Engine {
+
+namespace {
+
+JsonValue ReadJsonFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw JsonError("cannot read " + path.string());
+    std::stringstream text;
+    text << in.rdbuf();
+    return JsonValue::Parse(text.str());
+}
+
+Vector3 ReadVector3(const JsonValue& v) {
+    if (!v.IsArray() || v.Size() != 3) throw JsonError("expected [x, y, z]");
+    return {v.At(0).AsFloat(), v.At(1).AsFloat(), v.At(2).AsFloat()};
+}
+
+} // namespace
+
+struct SceneBuilder {
+    Runtime& runtime;
+
+    std::vector<SceneObject*> Build(const JsonValue& document) {
+        auto objects = document.Get("objects");
+        if (!objects || !objects->IsArray()) throw JsonError("scene file has no \"objects\" array");
+
+        struct Pending {
+            Component* component;
+            JsonValue settings;
+        };
+        std::vector<SceneObject*> made;
+        std::vector<Pending> pending;
+        for (std::size_t i = 0; i < objects->Size(); ++i) {
+            JsonValue desc = objects->At(i);
+            SceneObject& o = runtime.CreateObject(desc.Get("name") ? desc.Get("name")->AsString() : "Object");
+            made.push_back(&o);
+            if (auto p = desc.Get("position")) o.GetTransform().SetLocalPosition(ReadVector3(*p));
+            if (auto r = desc.Get("rotation")) {
+                if (!r->IsArray() || r->Size() != 4) throw JsonError("rotation must be [x, y, z, w]");
+                o.GetTransform().SetLocalRotation(
+                    Quat(r->At(0).AsFloat(), r->At(1).AsFloat(), r->At(2).AsFloat(), r->At(3).AsFloat()));
+            }
+            if (auto s = desc.Get("scale")) o.GetTransform().SetLocalScale(ReadVector3(*s));
+            if (auto components = desc.Get("components")) {
+                for (std::size_t k = 0; k < components->Size(); ++k) {
+                    JsonValue cd = components->At(k);
+                    std::string type = cd.Get("type") ? cd.Get("type")->AsString() : "";
+                    const ComponentRegistry::Factory* factory = runtime.Registry().Find(type);
+                    if (!factory) {
+                        Log::Error("scene: unknown component type " + type + " on " + o.Name());
+                        continue;
+                    }
+                    Component& c = (*factory)(o);
+                    if (auto e = cd.Get("enabled")) c.SetEnabled(e->AsBool());
+                    pending.push_back({&c, cd.Get("settings").value_or(JsonValue::MakeObject())});
+                }
+            }
+        }
+        // Parents and activity after all objects exist, so a parent may come later in the file.
+        for (std::size_t i = 0; i < objects->Size(); ++i) {
+            JsonValue desc = objects->At(i);
+            if (auto parent = desc.Get("parent"); parent && !parent->IsNull()) {
+                std::string name = parent->AsString();
+                SceneObject* p = nullptr;
+                for (SceneObject* candidate : made)
+                    if (candidate->Name() == name) p = candidate;
+                if (!p) throw JsonError("parent " + name + " of " + made[i]->Name() + " is not in the file");
+                made[i]->GetTransform().SetParent(&p->GetTransform());
+            }
+            if (auto a = desc.Get("active")) made[i]->SetActive(a->AsBool());
+            if (auto persistent = desc.Get("persistent"); persistent && persistent->AsBool())
+                made[i]->DontDestroyOnLoad();
+        }
+        for (auto& p : pending) {
+            try {
+                p.component->Deserialize(SceneSettings(p.settings, runtime));
+            } catch (const std::exception& e) {
+                Log::Error("scene: settings of a component on " + p.component->Owner().Name() + ": " + e.what());
+            }
+        }
+        return made;
+    }
+};
+
+std::vector<SceneObject*> Runtime::Instantiate(const JsonValue& document) {
+    ++deferAwake_;
+    std::vector<SceneObject*> made;
+    try {
+        made = SceneBuilder{*this}.Build(document);
+    } catch (...) {
+        --deferAwake_;
+        deferred_.clear();
+        throw;
+    }
+    --deferAwake_;
+    auto toAwake = std::move(deferred_);
+    deferred_.clear();
+    for (auto& ref : toAwake)
+        if (Component* c = ref.Get()) Awaken(*c);
+    return made;
+}
+
+void Runtime::LoadScene(const std::filesystem::path& sceneFile) {
+    JsonValue document = ReadJsonFile(sceneFile);
+    std::vector<SceneObject*> doomed;
+    for (auto& o : objects_)
+        if (!o->Persistent() && !o->GetTransform().Parent()) doomed.push_back(o.get());
+    for (SceneObject* o : doomed) DestroyNow(*o);
+    Instantiate(document);
+}
+
+SceneObject* Runtime::InstantiateResource(std::string_view name) {
+    std::filesystem::path file = options_.assetsDir / "Resources" / (std::string(name) + ".json");
+    if (!std::filesystem::exists(file)) return nullptr;
+    auto made = Instantiate(ReadJsonFile(file));
+    return made.empty() ? nullptr : made.front();
+}
+
+} // namespace Engine

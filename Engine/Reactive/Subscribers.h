@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Engine/Core/Ref.h"
+#include "Engine/Reactive/Subscription.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+
+// The subscriber list behind a stream. Subscribers run in subscription order; one that
+// subscribes during a delivery first hears the next one. A subscriber bound to an owner
+// object is dropped once that object is gone.
+template <class... Args> class Subscribers {
+public:
+    using Handler = std::function<void(const Args&...)>;
+
+    Subscription Add(Handler handler, const Object* owner) {
+        auto active = std::make_shared<bool>(true);
+        Entry entry{std::move(handler), active, {}, owner != nullptr};
+        if (owner) entry.ownerLife = owner->Life();
+        entries_.push_back(std::move(entry));
+        return Subscription(active);
+    }
+
+    void Notify(const Args&... args) {
+        const std::size_t count = entries_.size();
+        bool prune = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Copy: a handler may subscribe and reallocate the list.
+            Entry& e = entries_[i];
+            if (!e.Alive()) {
+                prune = true;
+                continue;
+            }
+            Handler h = e.handler;
+            h(args...);
+        }
+        if (prune)
+            std::erase_if(entries_, [](const Entry& e) { return !e.Alive(); });
+    }
+
+    std::size_t Count() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        Handler handler;
+        std::shared_ptr<bool> active;
+        std::shared_ptr<Object::LifeToken> ownerLife;
+        bool bound;
+        bool Alive() const {
+            if (!*active) return false;
+            if (!bound) return true;
+            return ownerLife && ownerLife->target && !ownerLife->target->IsDestroyRequested();
+        }
+    };
+    std::vector<Entry> entries_;
+};
+
+} // namespace Engine

@@ -16,6 +16,7 @@
 namespace Engine {
 
 class Component;
+class HostInterop;
 class JsonValue;
 class Object;
 class RoutineScheduler;
@@ -59,6 +60,9 @@ public:
     Timers& GetTimers() { return *timers_; }
     RoutineScheduler& Routines() { return *routines_; }
     ComponentRegistry& Registry() { return registry_; }
+    // The way calls reach the host; not owned. nullptr until the host layer sets one.
+    HostInterop* GetHostInterop() const { return hostInterop_; }
+    void SetHostInterop(HostInterop* interop) { hostInterop_ = interop; }
 
     // --- objects ---
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -127,6 +131,7 @@ private:
     std::vector<QueuedMessage> queuedMessages_;
     std::vector<std::function<void()>> posted_;
     bool inFrame_ = false;
+    HostInterop* hostInterop_ = nullptr;
     int deferAwake_ = 0;
     std::vector<Ref<Component>> deferred_;
     Runtime* previousCurrent_ = nullptr;

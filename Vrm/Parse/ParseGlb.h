@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "Vrm/Parse/ImportError.h"
+#include "Vrm/Parse/VrmDocument.h"
+
+namespace Vrm {
+
+// Reads a VRM 0.x file (a GLB container) into a validated document in engine axes.
+// Throws ImportError saying what is wrong when the bytes are not an importable VRM 0.x file.
+// Runs on the main thread; images stay encoded.
+VrmDocument ParseGlb(std::span<const std::uint8_t> bytes);
+
+} // namespace Vrm

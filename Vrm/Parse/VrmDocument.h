@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Vrm/Parse/VrmBlendShape.h"
+#include "Vrm/Parse/VrmFirstPerson.h"
+#include "Vrm/Parse/VrmHumanoid.h"
+#include "Vrm/Parse/VrmImage.h"
+#include "Vrm/Parse/VrmMaterial.h"
+#include "Vrm/Parse/VrmMesh.h"
+#include "Vrm/Parse/VrmMeta.h"
+#include "Vrm/Parse/VrmNode.h"
+#include "Vrm/Parse/VrmSecondaryAnimation.h"
+#include "Vrm/Parse/VrmSkin.h"
+#include "Vrm/Parse/VrmTexture.h"
+
+namespace Vrm {
+
+// A VRM 0.x file read into plain records, validated and converted to engine axes.
+// Every index between records is in range (or -1 where a field says it may be).
+struct VrmDocument {
+    std::string exporterVersion;
+    std::string specVersion;
+
+    std::vector<VrmNode> nodes;
+    std::vector<int> sceneRoots;
+    std::vector<VrmMesh> meshes;
+    std::vector<VrmSkin> skins;
+    std::vector<VrmImage> images;
+    std::vector<VrmTexture> textures;
+    std::vector<VrmMaterial> materials;
+
+    VrmMeta meta;
+    VrmHumanoid humanoid;
+    std::vector<VrmBlendShapeGroup> blendShapeGroups;
+    VrmSecondaryAnimation secondaryAnimation;
+    VrmFirstPerson firstPerson;
+
+    // What was skipped or repaired on the way, one sentence each, for the log.
+    std::vector<std::string> warnings;
+};
+
+} // namespace Vrm

@@ -179,12 +179,21 @@ void Runtime::Post(std::function<void()> action) {
 }
 
 void Runtime::AddSystem(FramePhase phase, std::function<void()> system) {
-    systems_.emplace_back(phase, std::move(system));
+    systems_.push_back({phase, std::move(system), false, {}});
+}
+
+void Runtime::AddSystem(FramePhase phase, std::function<void()> system, Ref<Object> owner) {
+    systems_.push_back({phase, std::move(system), true, std::move(owner)});
 }
 
 void Runtime::RunSystems(FramePhase phase) {
-    for (auto& [p, system] : systems_)
-        if (p == phase) Guarded("engine system", system);
+    std::erase_if(systems_, [](const System& s) { return s.bound && !s.owner.GetEvenIfDestroyRequested(); });
+    // By index: a system may add systems while it runs.
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        System& s = systems_[i];
+        if (s.phase != phase || (s.bound && !s.owner)) continue;
+        Guarded("engine system", s.run);
+    }
 }
 
 void Runtime::DeliverQueuedMessages() {
@@ -251,6 +260,7 @@ void Runtime::RunFrame(float step) {
     ForEachActiveComponent([](Component& c) {
         if (c.started_) Guarded("LateUpdate", [&] { c.LateUpdate(); });
     });
+    RunSystems(FramePhase::AfterLateUpdate);
     RunSystems(FramePhase::Render);
     ForEachActiveComponent([](Component& c) {
         if (c.started_) Guarded("OnPostRender", [&] { c.OnPostRender(); });

@@ -6,6 +6,7 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ class Timers;
 enum class FramePhase {
     BeforeRoutines, // after Update, before routine steps (pumping network transfers)
     Animation,     // after routines and task continuations, before LateUpdate
+    AfterLateUpdate, // after every LateUpdate: secondary motion sees the final pose of the frame
     Render,        // cameras render into their targets
     Gui,           // immediate-mode GUI pass; the system calls Runtime::DispatchGui
     Present,       // the frame is complete
@@ -35,9 +37,9 @@ enum class FramePhase {
 // The real-time runtime: owns the scene objects and runs frames in this order:
 //  1. queued host messages       2. Start of new components     3. Update
 //  4. BeforeRoutines systems     5. routine steps, expired timers 6. posted task continuations
-//  7. Animation systems          8. LateUpdate                  9. Render systems
-// 10. OnPostRender              11. Gui systems (OnGUI)        12. end-of-frame destruction
-// 13. Present systems
+//  7. Animation systems          8. LateUpdate                  9. AfterLateUpdate systems
+// 10. Render systems            11. OnPostRender               12. Gui systems (OnGUI)
+// 13. end-of-frame destruction  14. Present systems
 class Runtime {
 public:
     struct Options {
@@ -92,6 +94,9 @@ public:
 
     // --- frame ---
     void AddSystem(FramePhase phase, std::function<void()> system);
+    // A system that ends with its owner: it no longer runs once the owner's destruction is
+    // requested, and is dropped afterwards.
+    void AddSystem(FramePhase phase, std::function<void()> system, Ref<Object> owner);
     void RunFrame(float step);
     // Runs every enabled component's OnGUI for one event (used by the GUI system).
     void DispatchGui(const struct GuiEvent& event);
@@ -121,7 +126,14 @@ private:
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
-    std::vector<std::pair<FramePhase, std::function<void()>>> systems_;
+    struct System {
+        FramePhase phase;
+        std::function<void()> run;
+        bool bound = false; // ends with `owner`
+        Ref<Object> owner;
+    };
+    // A deque, so a system that adds another one does not move the one running.
+    std::deque<System> systems_;
     std::vector<Object*> pendingDestroy_;
 
     struct QueuedMessage {

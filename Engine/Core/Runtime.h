@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Engine {
@@ -101,6 +102,12 @@ public:
     // Runs every enabled component's OnGUI for one event (used by the GUI system).
     void DispatchGui(const struct GuiEvent& event);
 
+    // Per-runtime state of engine parts outside the core (screen, quality settings, render
+    // lists, worker threads): made on first use, destroyed with the runtime after its objects.
+    // T is built from Runtime& when it has such a constructor, else default-constructed.
+    // Main thread only.
+    template <class T> T& Service();
+
     bool InFrame() const { return inFrame_; }
 
     // Called by SceneObject when a component is added: runs Awake and OnEnable unless a scene
@@ -147,7 +154,27 @@ private:
     int deferAwake_ = 0;
     std::vector<Ref<Component>> deferred_;
     Runtime* previousCurrent_ = nullptr;
+    // Last member: services go before the queues their worker threads post to.
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> services_;
 };
+
+namespace Detail {
+template <class T> inline constexpr char serviceKey = 0;
+} // namespace Detail
+
+template <class T> T& Runtime::Service() {
+    const void* key = &Detail::serviceKey<T>;
+    for (auto& [k, service] : services_)
+        if (k == key) return *static_cast<T*>(service.get());
+    std::shared_ptr<T> made;
+    if constexpr (std::is_constructible_v<T, Runtime&>)
+        made = std::make_shared<T>(*this);
+    else
+        made = std::make_shared<T>();
+    T& result = *made;
+    services_.emplace_back(key, std::move(made));
+    return result;
+}
 
 template <class T> T* Runtime::FindComponent() const {
     for (auto* o : Objects())

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "RunnerOptions.h"
+#include "Script.h"
+
+class TraceRegistry;
+
+// Runs the stage frame by frame: each script message is sent before the frame it belongs to,
+// bridge calls and trace lines go to standard output as JSON Lines.
+class Runner {
+public:
+    Runner(RunnerOptions options, std::vector<ScriptMessage> script, const TraceRegistry& traces);
+    // The exit status: 0 after the last frame, 2 when the stage cannot be made from the options.
+    int Run();
+
+private:
+    std::int64_t FrameCount() const;
+
+    RunnerOptions options_;
+    std::vector<ScriptMessage> script_;
+    const TraceRegistry& traces_;
+};

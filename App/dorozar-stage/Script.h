@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One host message of a runner script, with the frame at whose start it runs (from 1).
+struct ScriptMessage {
+    std::int64_t frame = 1;
+    std::string object;
+    std::string method;
+    std::string arg;
+};
+
+struct ScriptResult {
+    std::vector<ScriptMessage> messages;
+    // Set for the first malformed line: its number (from 1) and what is wrong with it.
+    std::optional<std::size_t> errorLine;
+    std::string error;
+};
+
+// JSON Lines, one message a line: {"frame": 12, "object": "Avatar", "method": "M", "arg": "x"}.
+// Without "frame" a line runs one frame after the previous line; blank lines are skipped.
+// Frames never go backwards, and keys other than these four are refused, so a typo cannot
+// silently change a run.
+ScriptResult ReadScript(std::istream& in);

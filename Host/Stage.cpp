@@ -1,0 +1,41 @@
+#include "Host/Stage.h"
+
+#include "Scripts/StageComponents.h"
+
+namespace Host {
+
+Stage::Stage(StageOptions options, Engine::HostInterop* hostInterop)
+    : options_(std::move(options)),
+      runtime_(std::make_unique<Engine::Runtime>(Engine::Runtime::Options{options_.assetsDir, options_.seed})) {
+    runtime_->SetHostInterop(hostInterop);
+    RegisterStageComponents(runtime_->Registry());
+    InstallSystems();
+    runtime_->LoadScene(options_.SceneFile());
+}
+
+Stage::~Stage() = default;
+
+void Stage::SetHostInterop(Engine::HostInterop* hostInterop) { runtime_->SetHostInterop(hostInterop); }
+
+void Stage::QueueMessage(std::string objectName, std::string method, std::string text) {
+    runtime_->QueueMessage(std::move(objectName), std::move(method), std::move(text));
+}
+
+void Stage::RunFrame(float deltaSeconds) { runtime_->RunFrame(deltaSeconds); }
+
+void Stage::AddLateStepObserver(std::function<void()> observer) { lateStepObservers_.push_back(std::move(observer)); }
+
+// The one place engine systems are installed. Within a phase they run in the order added.
+void Stage::InstallSystems() {
+    // Network transfers (FramePhase::BeforeRoutines) go here.
+    // The animation system (FramePhase::Animation) goes here.
+
+    // First in the render phase, so observers see the frame as LateUpdate left it.
+    runtime_->AddSystem(Engine::FramePhase::Render, [this] {
+        for (auto& observer : lateStepObservers_) observer();
+    });
+    // The render system (FramePhase::Render, after the observers; options_.headlessGraphics
+    // picks the surfaceless device) and the GUI pass (FramePhase::Gui) go here.
+}
+
+} // namespace Host

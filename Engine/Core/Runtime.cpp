@@ -13,6 +13,8 @@ namespace Engine {
 
 namespace {
 thread_local Runtime* current = nullptr;
+// Runtimes alive on this thread, oldest first: Current() falls back to the newest.
+thread_local std::vector<Runtime*> alive;
 
 template <class Fn> void Guarded(std::string_view what, Fn&& fn) {
     try {
@@ -28,19 +30,23 @@ template <class Fn> void Guarded(std::string_view what, Fn&& fn) {
 Runtime::Runtime(Options options)
     : options_(std::move(options)), random_(options_.seed), timers_(std::make_unique<Timers>()),
       routines_(std::make_unique<RoutineScheduler>()) {
-    previousCurrent_ = current;
+    alive.push_back(this);
     current = this;
 }
 
 Runtime::~Runtime() {
-    routines_.reset();
-    // Destroy every object: OnDestroy first, children before parents is not required here.
+    routines_->Clear();
+    // OnDestroy of every woken component first; handlers may still reach any object.
+    std::vector<Ref<Component>> all;
     for (auto& o : objects_)
-        if (o) {
-            for (auto& c : o->components_) Guarded("OnDestroy", [&] { c->OnDestroy(); });
-        }
+        for (auto& c : o->components_) all.emplace_back(c.get());
+    for (auto& ref : all)
+        if (Component* c = ref.GetEvenIfDestroyRequested(); c && c->awoken_)
+            Guarded("OnDestroy", [&] { c->OnDestroy(); });
+    routines_->Clear();
     objects_.clear();
-    if (current == this) current = previousCurrent_;
+    std::erase(alive, this);
+    if (current == this) current = alive.empty() ? nullptr : alive.back();
 }
 
 Runtime* Runtime::Current() { return current; }
@@ -102,7 +108,7 @@ void Runtime::DestroyImmediate(Object& object) {
 void Runtime::DestroyComponentNow(Component& component) {
     component.MarkDestroyRequested();
     routines_->StopAll(component);
-    Guarded("OnDestroy", [&] { component.OnDestroy(); });
+    if (component.awoken_) Guarded("OnDestroy", [&] { component.OnDestroy(); });
     auto& list = component.Owner().components_;
     pendingDestroy_.erase(std::remove(pendingDestroy_.begin(), pendingDestroy_.end(), &component), pendingDestroy_.end());
     list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; }),
@@ -112,10 +118,12 @@ void Runtime::DestroyComponentNow(Component& component) {
 void Runtime::DestroyNow(SceneObject& object) {
     object.MarkDestroyRequested();
     while (!object.GetTransform().Children().empty()) DestroyNow(object.GetTransform().Children().back()->Owner());
-    for (auto& c : object.components_) {
-        c->MarkDestroyRequested();
-        routines_->StopAll(*c);
-        Guarded("OnDestroy", [&] { c->OnDestroy(); });
+    for (auto& c : object.components_) c->MarkDestroyRequested();
+    // By index: OnDestroy may add components.
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        routines_->StopAll(c);
+        if (c.awoken_) Guarded("OnDestroy", [&] { c.OnDestroy(); });
     }
     object.GetTransform().SetParent(nullptr);
     pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(),
@@ -246,6 +254,7 @@ void Runtime::RunFrame(float step) {
     inFrame_ = true;
     time_.BeginFrame(step);
     timers_->SetNow(time_.TimeSinceStart());
+    routines_->BeginFrame();
 
     DeliverQueuedMessages();
     StartNewComponents();

@@ -153,7 +153,6 @@ private:
     HostInterop* hostInterop_ = nullptr;
     int deferAwake_ = 0;
     std::vector<Ref<Component>> deferred_;
-    Runtime* previousCurrent_ = nullptr;
     // Last member: services go before the queues their worker threads post to.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> services_;
 };

@@ -73,7 +73,11 @@ template <class T> void Read(const JsonValue& v, T& out) {
         out.reserve(v.Size());
         for (std::size_t i = 0; i < v.Size(); ++i) {
             typename T::value_type item{};
-            Read(v.At(i), item);
+            try {
+                Read(v.At(i), item);
+            } catch (const JsonError& e) {
+                throw JsonError("[" + std::to_string(i) + "]: " + e.what());
+            }
             out.push_back(std::move(item));
         }
     } else if constexpr (JsonRecord<T>) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,16 @@ namespace {
 template <class V> auto MakeNode(V&& v) {
     return nlohmann::json(std::forward<V>(v));
 }
+
+// The double nearest to the float's shortest text, so 0.1f is written "0.1", not
+// "0.10000000149011612"; it still reads back as the same float.
+double ShortestDouble(float v) {
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, v);
+    double d = v;
+    std::from_chars(text, written.ptr, d);
+    return d;
+}
 } // namespace
 
 JsonValue JsonValue::Parse(std::string_view text) {
@@ -46,7 +57,7 @@ JsonValue::JsonValue(int v) : node_(std::make_shared<Node>(MakeNode(v))) {}
 JsonValue::JsonValue(std::int64_t v) : node_(std::make_shared<Node>(MakeNode(v))) {}
 JsonValue::JsonValue(std::uint64_t v) : node_(std::make_shared<Node>(MakeNode(v))) {}
 JsonValue::JsonValue(float v)
-    : node_(std::make_shared<Node>(std::isfinite(v) ? MakeNode(v) : nlohmann::json())) {}
+    : node_(std::make_shared<Node>(std::isfinite(v) ? MakeNode(ShortestDouble(v)) : nlohmann::json())) {}
 JsonValue::JsonValue(double v)
     : node_(std::make_shared<Node>(std::isfinite(v) ? MakeNode(v) : nlohmann::json())) {}
 JsonValue::JsonValue(const char* v) : node_(std::make_shared<Node>(MakeNode(std::string(v)))) {}

@@ -42,14 +42,17 @@ Vector3 ToEuler(const Quaternion& input) {
     float m22 = 1 - 2 * (x * x + y * y);
     float m00 = 1 - 2 * (y * y + z * z);
     float m01 = 2 * (x * y - w * z);
-    float sx = std::clamp(-m12, -1.0f, 1.0f);
-    float ax = std::asin(sx);
+    // |cos x| from the two entries it scales; atan2 keeps x accurate next to +-90 degrees,
+    // where asin(-m12) loses most of its digits.
+    float sx = -m12;
+    float cx = std::sqrt(m10 * m10 + m11 * m11);
+    float ax = std::atan2(sx, cx);
     float ay, az;
-    if (std::abs(sx) < 0.9999f) {
+    if (cx > 1e-3f) {
         ay = std::atan2(m02, m22);
         az = std::atan2(m10, m11);
     } else {
-        // Gimbal lock: put everything into y.
+        // Gimbal lock: y and z turn about the same axis; put everything into y.
         az = 0;
         ay = std::atan2(sx > 0 ? m01 : -m01, m00);
     }
@@ -67,21 +70,28 @@ Quaternion Normalize(const Quaternion& q) {
 Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
     t = Clamp01(t);
     Quaternion b = bIn;
-    float cosTheta = Dot(a, b);
-    if (cosTheta < 0) {
-        b = Quat(-b.x, -b.y, -b.z, -b.w);
-        cosTheta = -cosTheta;
-    }
+    if (Dot(a, b) < 0) b = Quat(-b.x, -b.y, -b.z, -b.w);
     float lenA = std::sqrt(Dot(a, a));
     float lenB = std::sqrt(Dot(b, b));
+    float theta;
+    if (lenA > 0 && lenB > 0) {
+        // The angle from the chord lengths stays exact for nearly equal inputs (acos of the dot
+        // product does not), so the result keeps unit length there too.
+        Quaternion ua = Quat(a.x / lenA, a.y / lenA, a.z / lenA, a.w / lenA);
+        Quaternion ub = Quat(b.x / lenB, b.y / lenB, b.z / lenB, b.w / lenB);
+        Quaternion diff = Quat(ua.x - ub.x, ua.y - ub.y, ua.z - ub.z, ua.w - ub.w);
+        Quaternion sum = Quat(ua.x + ub.x, ua.y + ub.y, ua.z + ub.z, ua.w + ub.w);
+        theta = 2.0f * std::atan2(std::sqrt(Dot(diff, diff)), std::sqrt(Dot(sum, sum)));
+    } else {
+        // The zero quaternion is perpendicular to everything.
+        theta = 0.5f * 3.14159265f;
+    }
+    float s = std::sin(theta);
     float wa, wb;
-    float c = lenA > 0 && lenB > 0 ? cosTheta / (lenA * lenB) : 0.0f;
-    if (c > 0.9995f) {
+    if (s < 1e-6f) {
         wa = 1 - t;
         wb = t;
     } else {
-        float theta = std::acos(std::clamp(c, -1.0f, 1.0f));
-        float s = std::sin(theta);
         wa = std::sin((1 - t) * theta) / s;
         wb = std::sin(t * theta) / s;
     }

@@ -26,19 +26,19 @@ public:
 
     void Notify(const Args&... args) {
         const std::size_t count = entries_.size();
-        bool prune = false;
-        for (std::size_t i = 0; i < count; ++i) {
-            // Copy: a handler may subscribe and reallocate the list.
-            Entry& e = entries_[i];
-            if (!e.Alive()) {
-                prune = true;
-                continue;
+        {
+            // Dead entries are pruned only by the outermost delivery: a handler that sets the
+            // same stream must not shift the entries under the delivery that called it.
+            Depth depth(depth_);
+            for (std::size_t i = 0; i < count; ++i) {
+                // Copy: a handler may subscribe and reallocate the list.
+                Entry& e = entries_[i];
+                if (!e.Alive()) continue;
+                Handler h = e.handler;
+                h(args...);
             }
-            Handler h = e.handler;
-            h(args...);
         }
-        if (prune)
-            std::erase_if(entries_, [](const Entry& e) { return !e.Alive(); });
+        if (depth_ == 0) std::erase_if(entries_, [](const Entry& e) { return !e.Alive(); });
     }
 
     std::size_t Count() const { return entries_.size(); }
@@ -55,7 +55,13 @@ private:
             return ownerLife && ownerLife->target && !ownerLife->target->IsDestroyRequested();
         }
     };
+    struct Depth {
+        int& value;
+        explicit Depth(int& v) : value(v) { ++value; }
+        ~Depth() { --value; }
+    };
     std::vector<Entry> entries_;
+    int depth_ = 0;
 };
 
 } // namespace Engine

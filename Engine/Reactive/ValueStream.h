@@ -19,12 +19,13 @@ public:
 
     void Set(const T& value) {
         if (value_ == value) return;
-        value_ = value;
-        subscribers_.Notify(value_);
+        SetAndForceNotify(value);
     }
     void SetAndForceNotify(const T& value) {
-        value_ = value;
-        subscribers_.Notify(value_);
+        // Each delivery carries its own value, even if a subscriber sets the stream again.
+        T delivered = value;
+        value_ = delivered;
+        subscribers_.Notify(delivered);
     }
 
     Observable<T> AsObservable() { return Observable<T>(*this); }

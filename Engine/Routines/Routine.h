@@ -57,7 +57,7 @@ public:
             struct Awaiter {
                 promise_type& promise;
                 std::shared_ptr<C> condition;
-                bool await_ready() { return !condition->KeepWaiting(); }
+                bool await_ready() { return !condition || !condition->KeepWaiting(); }
                 void await_suspend(Handle) {
                     promise.keepWaiting = [c = condition.get()] { return c->KeepWaiting(); };
                     promise.keepAlive = condition;

@@ -27,24 +27,38 @@ bool RoutineScheduler::StepSafely(Routine& routine) {
 void RoutineScheduler::Start(Component& owner, Routine routine) {
     if (!routine) return;
     if (Guard([&] { return routine.StepFirst(); })) return;
-    running_.push_back({Ref<Component>(owner), &owner, std::move(routine)});
+    running_.push_back({Ref<Component>(owner), &owner, std::move(routine), frame_});
 }
 
 void RoutineScheduler::StopAll(const Component& owner) {
-    // Only marked here: the routine asking may be the one running right now.
-    for (auto& r : running_)
-        if (r.ownerAddress == &owner) r.stopped = true;
+    // The routine being stepped may be the one asking: it is only marked and goes after its step.
+    // Every other one is freed now, while the objects its frame refers to still exist.
+    for (auto it = running_.begin(); it != running_.end();) {
+        if (it->ownerAddress != &owner) {
+            ++it;
+        } else if (&*it == stepping_) {
+            it->stopped = true;
+            ++it;
+        } else {
+            it = running_.erase(it);
+        }
+    }
 }
 
 void RoutineScheduler::StepAll() {
-    // Routines started during this pass are appended and get their first regular step next frame.
-    std::size_t count = running_.size();
-    auto it = running_.begin();
-    for (std::size_t i = 0; i < count && it != running_.end(); ++i) {
-        if (it->stopped || !it->owner || StepSafely(it->routine))
-            it = running_.erase(it);
-        else
+    // A routine started in this frame already ran its first step; its next one is next frame.
+    for (auto it = running_.begin(); it != running_.end();) {
+        if (it->startFrame == frame_ && !it->stopped && it->owner) {
             ++it;
+            continue;
+        }
+        bool ended = it->stopped || !it->owner;
+        if (!ended) {
+            stepping_ = &*it;
+            ended = StepSafely(it->routine) || it->stopped;
+            stepping_ = nullptr;
+        }
+        it = ended ? running_.erase(it) : std::next(it);
     }
 }
 

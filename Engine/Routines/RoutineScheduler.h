@@ -3,6 +3,7 @@
 #include "Engine/Core/Ref.h"
 #include "Engine/Routines/Routine.h"
 
+#include <cstdint>
 #include <list>
 
 namespace Engine {
@@ -14,7 +15,11 @@ class RoutineScheduler {
 public:
     void Start(Component& owner, Routine routine);
     void StopAll(const Component& owner);
+    // Marks a new frame: routines started from here on get their next step in the following frame.
+    void BeginFrame() { ++frame_; }
     void StepAll();
+    // Frees every routine (runtime shutdown).
+    void Clear() { running_.clear(); }
     std::size_t Count() const { return running_.size(); }
 
 private:
@@ -22,10 +27,13 @@ private:
         Ref<Component> owner;
         const Component* ownerAddress;
         Routine routine;
+        std::uint64_t startFrame;
         bool stopped = false;
     };
     static bool StepSafely(Routine& routine);
     std::list<Running> running_;
+    std::uint64_t frame_ = 0;
+    const Running* stepping_ = nullptr;
 };
 
 } // namespace Engine

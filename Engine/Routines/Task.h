@@ -131,15 +131,21 @@ public:
     // Logs a failure that nobody awaits.
     void Forget(std::string what) const {
         if (!state_) return;
-        state_->OnDone([s = state_, what = std::move(what)] {
-            if (auto e = s->Error()) detail::LogUnobservedTaskFailure(what, e);
+        // Weak: the state holds this continuation, which must not keep the state alive.
+        std::weak_ptr<detail::TaskState<T>> weak = state_;
+        state_->OnDone([weak, what = std::move(what)] {
+            if (auto s = weak.lock())
+                if (auto e = s->Error()) detail::LogUnobservedTaskFailure(what, e);
         });
     }
 
     void ContinueWith(std::function<void(const Task&)> continuation) const {
         Runtime* runtime = detail::CurrentRuntime();
-        state_->OnDone([self = *this, continuation = std::move(continuation), runtime] {
-            detail::PostToMainThread(runtime, [self, continuation] { continuation(self); });
+        std::weak_ptr<detail::TaskState<T>> weak = state_;
+        state_->OnDone([weak, continuation = std::move(continuation), runtime] {
+            auto s = weak.lock();
+            if (!s) return;
+            detail::PostToMainThread(runtime, [self = Task(std::move(s)), continuation] { continuation(self); });
         });
     }
 

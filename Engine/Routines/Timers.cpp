@@ -3,6 +3,8 @@
 #include "Engine/Core/Log.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace Engine {
 
@@ -14,7 +16,9 @@ bool TimerHandle::Pending() const { return state_ && !state_->cancelled && !stat
 
 TimerHandle Timers::After(double seconds, std::function<void()> action) {
     auto state = std::make_shared<TimerHandle::State>();
-    entries_.push_back({now_ + seconds, nextOrder_++, std::move(action), state});
+    // Float steps are off by at most ~1e-7 of the time they add up to; a frame is far longer.
+    const double slack = 1e-6 + 1e-6 * std::abs(seconds);
+    entries_.push_back({now_ + seconds, slack, nextOrder_++, std::move(action), state});
     return TimerHandle(state);
 }
 
@@ -22,7 +26,7 @@ void Timers::Fire(double now) {
     now_ = now;
     std::vector<Entry> due;
     auto split = std::stable_partition(entries_.begin(), entries_.end(),
-                                       [&](const Entry& e) { return !(e.due <= now + 1e-9) && !e.state->cancelled; });
+                                       [&](const Entry& e) { return !(e.due <= now + e.slack) && !e.state->cancelled; });
     std::move(split, entries_.end(), std::back_inserter(due));
     entries_.erase(split, entries_.end());
     std::sort(due.begin(), due.end(),
@@ -34,6 +38,8 @@ void Timers::Fire(double now) {
             e.action();
         } catch (const std::exception& ex) {
             Log::Exception(std::string("timer action failed: ") + ex.what());
+        } catch (...) {
+            Log::Exception("timer action failed with an unknown error");
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +35,8 @@ public:
 private:
     struct Entry {
         double due;
+        double slack; // the frame clock sums float steps, so it may fall short of `due` by a hair
+
         std::uint64_t order;
         std::function<void()> action;
         std::shared_ptr<TimerHandle::State> state;

@@ -1,0 +1,202 @@
+#include "Vrm/SpringBone/SpringBoneSimulation.h"
+
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/Math/Math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vrm {
+
+using Engine::Matrix4;
+using Engine::Quaternion;
+using Engine::Vector3;
+using Engine::Vector4;
+
+namespace {
+
+constexpr float Epsilon = 1e-6f;
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vector3 Point(const Matrix4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
+
+float LargestAxisScale(const Matrix4& m) {
+    return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
+}
+
+// Shortest rotation turning unit vector `from` onto unit vector `to`.
+Quaternion FromTo(const Vector3& from, const Vector3& to) {
+    float d = glm::dot(from, to);
+    if (d < -1.0f + 1e-6f) {
+        // Opposite: half a turn about any axis perpendicular to `from`.
+        Vector3 axis = glm::cross(from, Vector3(1, 0, 0));
+        if (glm::dot(axis, axis) < 1e-6f) axis = glm::cross(from, Vector3(0, 1, 0));
+        axis = glm::normalize(axis);
+        return Engine::Quat(axis.x, axis.y, axis.z, 0.0f);
+    }
+    Vector3 c = glm::cross(from, to);
+    return Engine::Math::Normalize(Engine::Quat(c.x, c.y, c.z, 1.0f + d));
+}
+
+// Keeps the tail at the bone's length from its head.
+Vector3 Constrain(const Vector3& head, const Vector3& tail, float length, const Vector3& restDirection) {
+    Vector3 d = tail - head;
+    float l = glm::length(d);
+    if (!(l > Epsilon) || !std::isfinite(l)) return head + restDirection * length;
+    return head + d * (length / l);
+}
+
+} // namespace
+
+void SpringBoneSimulation::Build(std::span<const Engine::Ref<Engine::SceneObject>> roots,
+                                 const Engine::Transform* centre) {
+    joints_.clear();
+    for (const auto& root : roots)
+        if (Engine::SceneObject* bone = root.Get()) {
+            // The root's parent is never simulated here, even if it is another root's descendant.
+            AddChain(*bone, -1);
+        }
+    Reset(centre);
+}
+
+void SpringBoneSimulation::AddChain(Engine::SceneObject& bone, int parent) {
+    for (const auto& j : joints_)
+        if (j.bone.Get() == &bone) return;
+    Engine::Transform& t = bone.GetTransform();
+    SpringJoint joint;
+    joint.bone = Engine::Ref<Engine::SceneObject>(bone);
+    joint.parent = parent;
+    joint.restLocalRotation = Engine::Math::Normalize(t.LocalRotation());
+
+    Vector3 head = t.Position();
+    Vector3 tail;
+    if (!t.Children().empty()) {
+        tail = t.Children().front()->Position();
+    } else {
+        Vector3 along = t.Parent() ? head - t.Parent()->Position() : Vector3(0.0f);
+        float l = glm::length(along);
+        Vector3 direction = l > Epsilon ? along / l : Vector3(0, -1, 0);
+        tail = head + direction * LeafTailLength;
+    }
+    joint.length = glm::length(tail - head);
+    joint.localTail = t.InverseTransformPoint(tail);
+    float localLength = glm::length(joint.localTail);
+    joint.fixed = !(joint.length > Epsilon) || !(localLength > Epsilon) || !Finite(joint.localTail);
+    if (!joint.fixed) joint.boneAxis = joint.localTail / localLength;
+
+    int index = static_cast<int>(joints_.size());
+    joints_.push_back(joint);
+    for (Engine::Transform* child : t.Children()) AddChain(child->Owner(), index);
+}
+
+bool SpringBoneSimulation::ParentFrame(const SpringJoint& joint, Matrix4& world, Quaternion& rotation) const {
+    if (joint.parent >= 0) {
+        const SpringJoint& p = joints_[joint.parent];
+        if (!p.placed) return false;
+        world = p.world;
+        rotation = p.worldRotation;
+        return true;
+    }
+    const Engine::Transform* parent = joint.bone->GetTransform().Parent();
+    world = parent ? parent->LocalToWorldMatrix() : Matrix4(1.0f);
+    rotation = parent ? parent->Rotation() : Engine::IdentityQuaternion();
+    return true;
+}
+
+void SpringBoneSimulation::Reset(const Engine::Transform* centre) {
+    Matrix4 toCentre = centre ? centre->WorldToLocalMatrix() : Matrix4(1.0f);
+    for (auto& j : joints_) {
+        j.placed = false;
+        Engine::SceneObject* bone = j.bone.Get();
+        Matrix4 parentWorld;
+        Quaternion parentRotation;
+        if (!bone || !ParentFrame(j, parentWorld, parentRotation)) continue;
+        Engine::Transform& t = bone->GetTransform();
+        t.SetLocalRotation(j.restLocalRotation);
+        j.world = parentWorld * Engine::Math::TRS(t.LocalPosition(), j.restLocalRotation, t.LocalScale());
+        j.worldRotation = parentRotation * j.restLocalRotation;
+        j.placed = true;
+        Vector3 tail = Point(j.world, j.fixed ? Vector3(0.0f) : j.localTail);
+        j.currentTail = j.previousTail = Point(toCentre, tail);
+    }
+}
+
+void SpringBoneSimulation::Step(const SpringParameters& parameters, std::span<const SpringSphere> spheres,
+                                const Engine::Transform* centre, float step) {
+    Advance(&parameters, spheres, centre, step);
+}
+
+void SpringBoneSimulation::Pose(const Engine::Transform* centre) { Advance(nullptr, {}, centre, 0.0f); }
+
+void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span<const SpringSphere> spheres,
+                                   const Engine::Transform* centre, float step) {
+    Matrix4 toWorld = centre ? centre->LocalToWorldMatrix() : Matrix4(1.0f);
+    Matrix4 toCentre = centre ? glm::inverse(toWorld) : Matrix4(1.0f);
+    for (auto& j : joints_) {
+        j.placed = false;
+        Engine::SceneObject* bone = j.bone.Get();
+        Matrix4 parentWorld;
+        Quaternion parentRotation;
+        if (!bone || !ParentFrame(j, parentWorld, parentRotation)) continue;
+        Engine::Transform& t = bone->GetTransform();
+        Quaternion local = j.restLocalRotation;
+
+        if (!j.fixed) {
+            Vector3 head = Point(parentWorld, t.LocalPosition());
+            Quaternion rest = parentRotation * j.restLocalRotation;
+            Vector3 restDirection = rest * j.boneAxis;
+            Vector3 tail = Point(toWorld, j.currentTail);
+            if (parameters) {
+                const SpringParameters& p = *parameters;
+                Vector3 inertia = (tail - Point(toWorld, j.previousTail)) * (1.0f - p.drag);
+                Vector3 next = tail + inertia + restDirection * (p.stiffness * step) +
+                               p.gravityDir * (p.gravityPower * step);
+                next = Constrain(head, next, j.length, restDirection);
+                float hit = p.hitRadius * LargestAxisScale(parentWorld) *
+                            std::max({std::abs(t.LocalScale().x), std::abs(t.LocalScale().y),
+                                      std::abs(t.LocalScale().z)});
+                for (const SpringSphere& s : spheres) {
+                    float r = s.radius + hit;
+                    Vector3 out = next - s.centre;
+                    if (glm::dot(out, out) > r * r) continue;
+                    float d = glm::length(out);
+                    if (!(d > Epsilon)) {
+                        // Tail at the sphere's centre: leave on the head's side.
+                        out = head - s.centre;
+                        d = glm::length(out);
+                        if (!(d > Epsilon)) out = restDirection, d = 1.0f;
+                    }
+                    next = Constrain(head, s.centre + out * (r / d), j.length, restDirection);
+                }
+                if (!Finite(next)) {
+                    // A broken pose from outside: restart this joint at rest, without velocity.
+                    next = head + restDirection * j.length;
+                    j.currentTail = Point(toCentre, next);
+                }
+                j.previousTail = j.currentTail;
+                j.currentTail = Point(toCentre, next);
+                tail = next;
+            }
+            Vector3 toTail = tail - head;
+            float l = glm::length(toTail);
+            if (l > Epsilon && std::isfinite(l)) {
+                Quaternion world = FromTo(restDirection, toTail / l) * rest;
+                local = Engine::Math::Normalize(glm::inverse(parentRotation) * world);
+            }
+        }
+
+        t.SetLocalRotation(local);
+        j.world = parentWorld * Engine::Math::TRS(t.LocalPosition(), local, t.LocalScale());
+        j.worldRotation = parentRotation * local;
+        j.placed = true;
+    }
+}
+
+Vector3 SpringBoneSimulation::TailPosition(std::size_t index, const Engine::Transform* centre) const {
+    const SpringJoint& j = joints_[index];
+    return centre ? centre->TransformPoint(j.currentTail) : j.currentTail;
+}
+
+} // namespace Vrm

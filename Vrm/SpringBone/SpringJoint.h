@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Engine/Core/Ref.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Math/Types.h"
+
+namespace Vrm {
+
+// One simulated bone: its rest pose, and a tail point that swings behind it.
+struct SpringJoint {
+    Engine::Ref<Engine::SceneObject> bone;
+    int parent = -1; // index of the parent joint; -1 when the bone's parent is not simulated here
+
+    // Rest pose, captured once.
+    Engine::Quaternion restLocalRotation = Engine::IdentityQuaternion();
+    Engine::Vector3 localTail{0.0f}; // tail point in the bone's local space
+    Engine::Vector3 boneAxis{0.0f, 1.0f, 0.0f}; // unit direction of localTail
+    float length = 0.0f;                         // world distance from head to tail
+    bool fixed = false;                          // zero length: no direction, keeps its rest rotation
+
+    // Tail positions in the simulation frame (the centre's space, or world without a centre).
+    Engine::Vector3 currentTail{0.0f};
+    Engine::Vector3 previousTail{0.0f};
+
+    // The bone's world placement after its rotation was written this pass; children read it.
+    Engine::Matrix4 world{1.0f};
+    Engine::Quaternion worldRotation = Engine::IdentityQuaternion();
+    bool placed = false;
+};
+
+} // namespace Vrm

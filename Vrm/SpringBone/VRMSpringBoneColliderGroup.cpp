@@ -1,0 +1,7 @@
+#include "Vrm/SpringBone/VRMSpringBoneColliderGroup.h"
+
+namespace Vrm {
+
+VRMSpringBoneColliderGroup::VRMSpringBoneColliderGroup(Engine::SceneObject& owner) : Component(owner) {}
+
+} // namespace Vrm

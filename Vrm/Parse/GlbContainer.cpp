@@ -107,6 +107,7 @@ GlbContainer::GlbContainer(std::span<const std::uint8_t> file) {
 void GlbContainer::Rewrite() {
     auto json = json_;
     while (!json.empty() && json.back() == 0) json = json.first(json.size() - 1);
+    if (json.empty()) throw ImportError("empty JSON chunk");
     const std::size_t jsonPadded = (json.size() + 3) / 4 * 4;
     const std::size_t binPadded = bin_.empty() ? 0 : (bin_.size() + 3) / 4 * 4;
     const std::size_t total = HeaderSize + ChunkHeaderSize + jsonPadded + (binPadded ? ChunkHeaderSize + binPadded : 0);

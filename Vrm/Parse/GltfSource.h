@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Vrm/Parse/JsonNode.h"
+#include "Vrm/Parse/VrmDocument.h"
+
+namespace Vrm {
+
+// The glTF side of the file, parsed by the glTF library behind this class so its types stay
+// out of headers. Throws ImportError for JSON or glTF the library rejects.
+class GltfSource {
+public:
+    struct AssetInfo {
+        std::string version;
+        std::string minVersion;
+        std::string generator;
+        std::vector<std::string> extensionsUsed;
+        std::vector<std::string> extensionsRequired;
+    };
+
+    // glb: a GLB container already checked by GlbContainer (canonical layout).
+    GltfSource(std::span<const std::uint8_t> glb, std::span<const std::uint8_t> json,
+               std::vector<std::string>& warnings);
+    ~GltfSource();
+    GltfSource(const GltfSource&) = delete;
+    GltfSource& operator=(const GltfSource&) = delete;
+
+    AssetInfo Asset() const;
+    JsonNode RootExtension(std::string_view name) const; // absent if the file has none
+
+    // Images, textures, materials (glTF fields), meshes, skins, nodes and scene roots, in
+    // engine axes. Image bytes move out of the source. Throws ImportError for references out
+    // of range, accessors outside their buffers and data that contradicts itself.
+    void ReadInto(VrmDocument& document);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace Vrm

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "FaceShape.h"
+#include "HeadShape.h"
+#include "Primitive.h"
+#include "Skeleton.h"
+
+namespace SampleAvatar {
+
+// The drawn-on face: eyes (white, iris, lashes), brows, nose, mouth and the blush that the joy
+// expression reveals. Every feature is a thin decal over the head and carries every face morph.
+class FaceBuilder {
+public:
+    FaceBuilder(const HeadShape& head, const Skeleton& skeleton, const std::vector<FaceTarget>& targets,
+                int detail);
+
+    std::vector<Primitive> build() const;
+
+private:
+    void addEyes(Primitive& white, Primitive& iris, Primitive& lines) const;
+    void addBrows(Primitive& lines) const;
+    void addMouth(Primitive& mouth) const;
+    void addDetails(Primitive& lines, Primitive& cheek) const;
+
+    const HeadShape& head_;
+    const std::vector<FaceTarget>& targets_;
+    int detail_;
+    int headBone_;
+    int eyeBones_[2];
+};
+
+} // namespace SampleAvatar

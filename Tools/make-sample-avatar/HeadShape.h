@@ -1,0 +1,30 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+namespace SampleAvatar {
+
+// The head: an ellipsoid whose lower half narrows towards the chin. Face features are laid
+// onto its front as thin decals, so the surface is also needed as a function of (x, y).
+class HeadShape {
+public:
+    HeadShape(glm::vec3 centre, glm::vec3 radii);
+
+    // Point at polar angle theta (0 = top) and azimuth alpha (0 = front, -Z; negative = left, -X).
+    glm::vec3 point(float theta, float alpha) const;
+    // Point of the front surface at (x, y), lifted by `lift` along the surface normal.
+    glm::vec3 front(float x, float y, float lift) const;
+    glm::vec3 frontNormal(float x, float y) const;
+
+    glm::vec3 centre() const { return centre_; }
+    glm::vec3 radii() const { return radii_; }
+
+private:
+    float taper(float y) const;
+    glm::vec3 frontSurface(float x, float y) const;
+
+    glm::vec3 centre_;
+    glm::vec3 radii_;
+};
+
+} // namespace SampleAvatar

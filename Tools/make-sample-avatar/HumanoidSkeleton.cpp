@@ -1,0 +1,95 @@
+#include "HumanoidSkeleton.h"
+
+#include <array>
+#include <cctype>
+
+#include <glm/geometric.hpp>
+
+#include "Proportions.h"
+
+namespace SampleAvatar {
+
+namespace P = Proportions;
+
+namespace {
+
+std::string humanName(const std::string& nodeName) {
+    std::string s = nodeName;
+    s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+int addBone(Skeleton& s, const std::string& name, int parent, glm::vec3 position) {
+    return s.add(name, humanName(name), parent, position);
+}
+
+struct FingerLayout {
+    const char* name;
+    glm::vec3 root; // for the left hand
+    glm::vec3 direction;
+    std::array<float, 3> lengths;
+};
+
+void addFingers(Skeleton& s, int side, int hand) {
+    const float sx = static_cast<float>(side);
+    const std::array<FingerLayout, 5> fingers{{
+        {"Thumb", {-0.562f, 1.119f, -0.024f}, {-0.55f, -0.12f, -0.8f}, {0.021f, 0.017f, 0.015f}},
+        {"Index", {-P::knuckleX, 1.131f, -0.024f}, {-1.0f, 0.0f, -0.08f}, {0.026f, 0.018f, 0.017f}},
+        {"Middle", {-P::knuckleX - 0.002f, 1.131f, -0.008f}, {-1.0f, 0.0f, -0.01f}, {0.028f, 0.02f, 0.018f}},
+        {"Ring", {-P::knuckleX, 1.131f, 0.008f}, {-1.0f, 0.0f, 0.05f}, {0.026f, 0.018f, 0.017f}},
+        {"Little", {-P::knuckleX + 0.004f, 1.129f, 0.023f}, {-1.0f, 0.0f, 0.12f}, {0.02f, 0.015f, 0.014f}},
+    }};
+    const std::array<const char*, 3> segments{"Proximal", "Intermediate", "Distal"};
+    for (const auto& f : fingers) {
+        glm::vec3 p = f.root;
+        const glm::vec3 dir = glm::normalize(f.direction);
+        int parent = hand;
+        for (size_t k = 0; k < 3; ++k) {
+            const glm::vec3 mirrored{-sx * p.x, p.y, p.z};
+            parent =
+                addBone(s, sidedName(side, (std::string(f.name) + segments[k]).c_str()), parent, mirrored);
+            p += dir * f.lengths[k];
+        }
+    }
+}
+
+} // namespace
+
+std::string sidedName(int side, const char* part) {
+    return std::string(side < 0 ? "Left" : "Right") + part;
+}
+
+Skeleton makeHumanoidSkeleton() {
+    Skeleton s;
+    const int hips = addBone(s, "Hips", -1, {0.0f, P::hipsY, 0.0f});
+    const int spine = addBone(s, "Spine", hips, {0.0f, P::spineY, 0.0f});
+    const int chest = addBone(s, "Chest", spine, {0.0f, P::chestY, 0.0f});
+    const int upperChest = addBone(s, "UpperChest", chest, {0.0f, P::upperChestY, 0.0f});
+    const int neck = addBone(s, "Neck", upperChest, {0.0f, P::neckY, 0.0f});
+    const int head = addBone(s, "Head", neck, {0.0f, P::headY, 0.0f});
+    for (int side : {-1, 1}) {
+        const float sx = static_cast<float>(side);
+        // Eye bones sit behind the iris so that turning them slides the iris across the eye.
+        addBone(s, sidedName(side, "Eye"), head, {sx * P::eyeX, P::eyeY, -0.105f});
+    }
+    for (int side : {-1, 1}) {
+        const float sx = static_cast<float>(side);
+        const int shoulder =
+            addBone(s, sidedName(side, "Shoulder"), upperChest, {sx * P::shoulderX, P::armY, 0.0f});
+        const int upper =
+            addBone(s, sidedName(side, "UpperArm"), shoulder, {sx * P::upperArmX, P::armY, 0.0f});
+        const int lower = addBone(s, sidedName(side, "LowerArm"), upper, {sx * P::lowerArmX, P::armY, 0.0f});
+        const int hand = addBone(s, sidedName(side, "Hand"), lower, {sx * P::handX, P::armY, 0.0f});
+        addFingers(s, side, hand);
+    }
+    for (int side : {-1, 1}) {
+        const float sx = static_cast<float>(side);
+        const int upper = addBone(s, sidedName(side, "UpperLeg"), hips, {sx * P::legX, P::upperLegY, 0.0f});
+        const int lower = addBone(s, sidedName(side, "LowerLeg"), upper, {sx * P::legX, P::lowerLegY, 0.0f});
+        const int foot = addBone(s, sidedName(side, "Foot"), lower, {sx * P::legX, P::footY, P::footZ});
+        addBone(s, sidedName(side, "Toes"), foot, {sx * P::legX, P::toesY, P::toesZ});
+    }
+    return s;
+}
+
+} // namespace SampleAvatar

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+namespace SampleAvatar {
+
+// An 8-bit RGB or RGBA picture, row 0 at the top.
+class Image {
+public:
+    Image(int width, int height, int channels);
+
+    // Fills every pixel from a colour function of (s, t) in [0, 1], sampled at pixel centres.
+    // Colours are 0..1 and are dithered slightly so soft gradients do not band.
+    static Image paint(int width, int height, int channels,
+                       const std::function<glm::vec4(float s, float t)>& colour);
+
+    void set(int x, int y, glm::vec4 colour);
+    std::vector<unsigned char> encodePng() const;
+    void writePng(const std::string& path) const; // throws std::runtime_error on failure
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int channels() const { return channels_; }
+
+private:
+    int width_;
+    int height_;
+    int channels_;
+    std::vector<uint8_t> pixels_;
+};
+
+} // namespace SampleAvatar

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+namespace SampleAvatar {
+
+// Up to four bone influences of one vertex; bone ids index the skeleton.
+struct Influences {
+    std::array<int, 4> bones{};
+    glm::vec4 weights{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Collects weighted bones from several sources and reduces them to the four strongest.
+class InfluenceSet {
+public:
+    void add(int bone, float weight);
+    void add(const Influences& influences, float scale);
+    Influences finish() const;
+
+private:
+    std::vector<std::pair<int, float>> entries_;
+};
+
+} // namespace SampleAvatar
+
+namespace SampleAvatar {
+
+inline Influences single(int bone) {
+    Influences out;
+    out.bones = {bone, 0, 0, 0};
+    return out;
+}
+
+} // namespace SampleAvatar

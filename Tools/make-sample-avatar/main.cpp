@@ -1,0 +1,74 @@
+// Writes the built-in sample avatar (a VRM 0.x file) and stage backdrops. The output depends
+// only on the arguments, byte for byte, so build outputs and test expectations stay stable.
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "AvatarBuilder.h"
+#include "Background.h"
+#include "GlbWriter.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: make-sample-avatar OUT.vrm [--large]\n"
+                         "       make-sample-avatar --background OUT.png [WxH]   (default 720x1280)\n");
+    return 2;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    try {
+        size_t used = 0;
+        width = std::stoi(text.substr(0, x), &used);
+        if (used != x)
+            return false;
+        height = std::stoi(text.substr(x + 1), &used);
+        if (used != text.size() - x - 1)
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return width > 0 && height > 0 && width <= 8192 && height <= 8192;
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (!args.empty() && args[0] == "--background") {
+            int width = 720, height = 1280;
+            if (args.size() < 2 || args.size() > 3 ||
+                (args.size() == 3 && !parseSize(args[2], width, height)))
+                return usage();
+            SampleAvatar::paintBackground(width, height).writePng(args[1]);
+            return 0;
+        }
+        if (args.empty() || args.size() > 2 || args[0].rfind("--", 0) == 0)
+            return usage();
+        SampleAvatar::AvatarOptions options;
+        if (args.size() == 2) {
+            if (args[1] != "--large")
+                return usage();
+            options = {.detail = 3, .textureScale = 4, .extraTargets = 40};
+        }
+        writeFile(args[0], SampleAvatar::writeGlb(SampleAvatar::buildAvatar(options)));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make-sample-avatar: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,6 +1,7 @@
 #include "Engine/Core/SceneObject.h"
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 
 namespace Engine {
@@ -17,7 +18,31 @@ bool SceneObject::ActiveInHierarchy() const {
     return parent ? parent->Owner().ActiveInHierarchy() : true;
 }
 
-void SceneObject::SetActive(bool active) { active_ = active; }
+void SceneObject::SetActive(bool active) {
+    if (active == active_) return;
+    const bool before = ActiveInHierarchy();
+    active_ = active;
+    if (ActiveInHierarchy() != before) NotifyActivation(!before);
+}
+
+void SceneObject::NotifyActivation(bool active) {
+    std::vector<Ref<Component>> components;
+    for (auto& c : components_) components.emplace_back(c.get());
+    for (auto& ref : components) {
+        Component* c = ref.Get();
+        if (!c || !c->awoken_ || !c->Enabled()) continue;
+        try {
+            active ? c->OnEnable() : c->OnDisable();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string(active ? "OnEnable" : "OnDisable") + ": " + e.what());
+        }
+    }
+    // Children that are inactive themselves do not change.
+    std::vector<Ref<SceneObject>> children;
+    for (Transform* child : transform_.Children()) children.emplace_back(&child->Owner());
+    for (auto& ref : children)
+        if (SceneObject* child = ref.Get(); child && child->active_) child->NotifyActivation(active);
+}
 
 void SceneObject::DontDestroyOnLoad() {
     // Only roots survive on their own; a child goes with its root.

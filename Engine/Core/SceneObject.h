@@ -24,6 +24,7 @@ public:
 
     bool ActiveSelf() const { return active_; }
     bool ActiveInHierarchy() const;
+    // Runs OnEnable / OnDisable of the woken, enabled components whose activity changes.
     void SetActive(bool active);
 
     // Survives scene loads.
@@ -61,6 +62,7 @@ public:
 private:
     friend class Runtime;
     void Attach(std::unique_ptr<Component> component);
+    void NotifyActivation(bool active);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !ActiveInHierarchy()) return;
         for (T* c : GetComponents<T>()) out.push_back(c);

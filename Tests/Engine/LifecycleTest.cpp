@@ -122,7 +122,7 @@ TEST(Lifecycle, DisabledComponentsAndInactiveObjectsAreNotStepped) {
 
     off.SetEnabled(true);
     parent.SetActive(true);
-    EXPECT_THAT(journal, ElementsAre("Off.OnEnable"));
+    EXPECT_THAT(journal, ElementsAre("Off.OnEnable", "Child.OnEnable"));
     journal.clear();
     runtime.RunFrame(0.1f);
     EXPECT_THAT(journal, ElementsAre("Child.Start", "Off.Start", "Child.Update", "Off.Update", "Child.LateUpdate",
@@ -130,7 +130,11 @@ TEST(Lifecycle, DisabledComponentsAndInactiveObjectsAreNotStepped) {
 
     journal.clear();
     off.SetEnabled(false);
-    EXPECT_THAT(journal, ElementsAre("Off.OnDisable"));
+    child.SetActive(false);
+    parent.SetActive(false); // the child is inactive itself: nothing changes for it
+    child.SetActive(true);
+    parent.SetActive(true);
+    EXPECT_THAT(journal, ElementsAre("Off.OnDisable", "Child.OnDisable", "Child.OnEnable"));
 }
 
 TEST(Lifecycle, DestroyAtEndOfFrameAndDestroyImmediateAtOnce) {
@@ -221,4 +225,18 @@ TEST(Lifecycle, RuntimeShutdownRunsOnDestroy) {
         journal.clear();
     }
     EXPECT_THAT(journal, ElementsAre("A.OnDestroy"));
+}
+
+TEST(Lifecycle, SystemsBoundToAnOwnerEndWithIt) {
+    Runtime runtime;
+    SceneObject& owner = runtime.CreateObject("Owner");
+    int bound = 0, free = 0;
+    runtime.AddSystem(FramePhase::Render, [&] { ++bound; }, Ref<Object>(&owner));
+    runtime.AddSystem(FramePhase::Render, [&] {
+        ++free;
+        if (free == 2) runtime.Destroy(owner); // requested in this frame's Render phase
+    });
+    RunFrames(runtime, 4);
+    EXPECT_EQ(free, 4);
+    EXPECT_EQ(bound, 2);
 }

@@ -89,8 +89,10 @@ TEST(Euler, DecompositionIsInZeroTo360) {
     }
     // Length does not matter; the zero quaternion gives finite angles.
     ExpectVec(ToEuler(FromEuler({10, 20, 30}) * 3.0f), {10, 20, 30}, 1e-3f);
-    Vector3 zero = ToEuler(Quat(0, 0, 0, 0));
-    EXPECT_TRUE(std::isfinite(zero.x) && std::isfinite(zero.y) && std::isfinite(zero.z));
+    for (Quaternion odd : {Quat(0, 0, 0, 0), Quat(NAN, 0, 0, 1), Quat(INFINITY, 0, 0, 1), Quat(1e-30f, 0, 0, 1e-30f)}) {
+        Vector3 e = ToEuler(odd);
+        EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z));
+    }
 }
 
 TEST(Euler, RandomRoundTripsIncludingNearTheLock) {

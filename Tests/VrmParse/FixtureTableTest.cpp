@@ -20,7 +20,7 @@ TEST(VrmParseFixtures, EveryExternalFileParsesOrFailsWithAMessage) {
         try {
             const auto doc = Vrm::ParseGlb(bytes);
             EXPECT_FALSE(doc.nodes.empty());
-            EXPECT_NE(doc.humanoid.Node(Vrm::HumanBone::Hips), -1);
+            EXPECT_NE(doc.humanoid.Node(Engine::HumanBodyBones::Hips), -1);
             for (const auto& mesh : doc.meshes)
                 for (const auto& p : mesh.primitives) {
                     ASSERT_GE(p.vertexData, 0);

@@ -13,7 +13,7 @@
 namespace VrmParseTest {
 namespace {
 
-using Vrm::HumanBone;
+using Engine::HumanBodyBones;
 
 class Godette : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
         for (int n = node; n != -1; n = doc_->nodes[std::size_t(n)].parent) m = Local(doc_->nodes[std::size_t(n)]) * m;
         return m;
     }
-    static glm::vec3 BonePosition(HumanBone bone) { return glm::vec3(World(doc_->humanoid.Node(bone))[3]); }
+    static glm::vec3 BonePosition(HumanBodyBones bone) { return glm::vec3(World(doc_->humanoid.Node(bone))[3]); }
 
     static std::vector<std::uint8_t>* bytes_;
     static Vrm::VrmDocument* doc_;
@@ -53,20 +53,20 @@ Vrm::VrmDocument* Godette::doc_ = nullptr;
 TEST_F(Godette, MapsItsHumanoidBones) {
     const auto& nodes = doc_->humanoid.nodes;
     EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](int n) { return n != -1; }), 45);
-    EXPECT_EQ(doc_->humanoid.Node(HumanBone::Hips), 1);
-    EXPECT_EQ(doc_->firstPerson.bone, doc_->humanoid.Node(HumanBone::Head));
+    EXPECT_EQ(doc_->humanoid.Node(HumanBodyBones::Hips), 1);
+    EXPECT_EQ(doc_->firstPerson.bone, doc_->humanoid.Node(HumanBodyBones::Head));
 }
 
 // The file faces -Z in glTF space; after conversion the avatar faces +Z with its left on -X.
 TEST_F(Godette, StandsInEngineAxes) {
-    EXPECT_LT(BonePosition(HumanBone::LeftUpperArm).x, -0.05f);
-    EXPECT_GT(BonePosition(HumanBone::RightUpperArm).x, 0.05f);
-    EXPECT_LT(BonePosition(HumanBone::LeftHand).x, BonePosition(HumanBone::LeftLowerArm).x);
-    EXPECT_GT(BonePosition(HumanBone::Head).y, BonePosition(HumanBone::Hips).y + 0.3f);
+    EXPECT_LT(BonePosition(HumanBodyBones::LeftUpperArm).x, -0.05f);
+    EXPECT_GT(BonePosition(HumanBodyBones::RightUpperArm).x, 0.05f);
+    EXPECT_LT(BonePosition(HumanBodyBones::LeftHand).x, BonePosition(HumanBodyBones::LeftLowerArm).x);
+    EXPECT_GT(BonePosition(HumanBodyBones::Head).y, BonePosition(HumanBodyBones::Hips).y + 0.3f);
 
     // The face is the front of the head: its vertices near head height lie in front (+z) of
     // the head bone more than behind it.
-    const glm::vec3 head = BonePosition(HumanBone::Head);
+    const glm::vec3 head = BonePosition(HumanBodyBones::Head);
     const auto& face = doc_->meshes.at(0);
     ASSERT_EQ(face.name, "FaceMesh");
     double sumZ = 0;
@@ -126,9 +126,9 @@ TEST_F(Godette, ReadsExpressionsAndSprings) {
     std::set<Vrm::BlendShapePreset> presets;
     for (const auto& g : doc_->blendShapeGroups) presets.insert(g.preset);
     using P = Vrm::BlendShapePreset;
-    for (const P p : {P::Neutral, P::A, P::I, P::U, P::E, P::O, P::Blink, P::BlinkL, P::BlinkR, P::Joy, P::Angry,
+    for (const P p : {P::Neutral, P::A, P::I, P::U, P::E, P::O, P::Blink, P::Blink_L, P::Blink_R, P::Joy, P::Angry,
                       P::Sorrow, P::Fun, P::LookUp, P::LookDown, P::LookLeft, P::LookRight})
-        EXPECT_TRUE(presets.count(p)) << Vrm::BlendShapePresetName(p);
+        EXPECT_TRUE(presets.count(p)) << Vrm::ToString(p);
 
     const auto find = [&](P preset) {
         return *std::find_if(doc_->blendShapeGroups.begin(), doc_->blendShapeGroups.end(),
@@ -139,7 +139,7 @@ TEST_F(Godette, ReadsExpressionsAndSprings) {
     EXPECT_EQ(a.binds[0].mesh, 0);
     EXPECT_EQ(a.binds[0].morphTarget, 5);
     EXPECT_FLOAT_EQ(a.binds[0].weight, 100.0f);
-    EXPECT_TRUE(find(P::BlinkL).isBinary);
+    EXPECT_TRUE(find(P::Blink_L).isBinary);
     EXPECT_EQ(doc_->meshes[0].vertexData[0].morphTargets.at(3).name, "blink_left");
     EXPECT_EQ(doc_->meshes[0].morphTargetCount, 15u);
 

@@ -101,14 +101,14 @@ TEST(VrmParseMaterials, ExpressionsKeepValidEntriesInEngineConventions) {
     const auto doc = ParseMaterialFile();
     ASSERT_EQ(doc.blendShapeGroups.size(), 3u); // the second Blink_L is dropped
     const auto& wink = doc.blendShapeGroups[0];
-    EXPECT_EQ(wink.preset, Vrm::BlendShapePreset::BlinkL);
+    EXPECT_EQ(wink.preset, Vrm::BlendShapePreset::Blink_L);
     ASSERT_EQ(wink.materialValues.size(), 2u);
     EXPECT_EQ(wink.materialValues[0].kind, Vrm::MaterialValueKind::Color);
     EXPECT_NEAR(wink.materialValues[0].targetValue.x, 0.214f, 0.001f);
     EXPECT_EQ(wink.materialValues[1].kind, Vrm::MaterialValueKind::TextureTransform);
     EXPECT_EQ(wink.materialValues[1].targetValue, glm::vec4(2, 2, 0, -1.5f));
-    EXPECT_EQ(doc.blendShapeGroups[1].preset, Vrm::BlendShapePreset::Custom);
-    EXPECT_EQ(doc.blendShapeGroups[2].preset, Vrm::BlendShapePreset::Custom);
+    EXPECT_EQ(doc.blendShapeGroups[1].preset, Vrm::BlendShapePreset::Unknown);
+    EXPECT_EQ(doc.blendShapeGroups[2].preset, Vrm::BlendShapePreset::Unknown);
 
     const auto mentions = [&](const std::string& word) {
         return std::any_of(doc.warnings.begin(), doc.warnings.end(),

@@ -4,35 +4,20 @@
 
 #include "Vrm/Parse/ColorSpace.h"
 #include "Vrm/Parse/MToonMapping.h"
-#include "Vrm/Parse/TextUtil.h"
 #include "Vrm/Parse/VrmExtensionReaders.h"
 
 namespace Vrm {
 namespace {
 
-struct PresetName {
-    std::string_view text;
-    BlendShapePreset preset;
-};
-
-constexpr std::array<PresetName, 18> PresetNames{{
-    {"unknown", BlendShapePreset::Custom}, {"neutral", BlendShapePreset::Neutral}, {"a", BlendShapePreset::A},
-    {"i", BlendShapePreset::I}, {"u", BlendShapePreset::U}, {"e", BlendShapePreset::E}, {"o", BlendShapePreset::O},
-    {"blink", BlendShapePreset::Blink}, {"blink_l", BlendShapePreset::BlinkL}, {"blink_r", BlendShapePreset::BlinkR},
-    {"joy", BlendShapePreset::Joy}, {"angry", BlendShapePreset::Angry}, {"sorrow", BlendShapePreset::Sorrow},
-    {"fun", BlendShapePreset::Fun}, {"lookup", BlendShapePreset::LookUp}, {"lookdown", BlendShapePreset::LookDown},
-    {"lookleft", BlendShapePreset::LookLeft}, {"lookright", BlendShapePreset::LookRight},
-}};
-
 constexpr std::array<std::string_view, 5> ColorProperties{"_Color", "_ShadeColor", "_EmissionColor", "_RimColor",
                                                           "_OutlineColor"};
 
+// The file writes presets in lower case, the format's README in PascalCase.
 BlendShapePreset ParsePreset(const std::string& text, const std::string& group, VrmDocument& document) {
-    for (const auto& entry : PresetNames)
-        if (EqualsIgnoreCase(entry.text, text)) return entry.preset;
+    if (const auto preset = BlendShapePresetFromName(text)) return *preset;
     if (!text.empty())
         document.warnings.push_back("blend shape '" + group + "': unknown preset '" + text + "', kept as custom");
-    return BlendShapePreset::Custom;
+    return BlendShapePreset::Unknown;
 }
 
 MaterialValueKind KindOf(const std::string& property) {
@@ -94,10 +79,10 @@ void ReadBlendShapeMaster(JsonNode master, VrmDocument& document) {
         VrmBlendShapeGroup group;
         group.name = entry["name"].String();
         group.preset = ParsePreset(entry["presetName"].String(), group.name, document);
-        if (group.name.empty()) group.name = std::string(BlendShapePresetName(group.preset));
-        if (group.preset != BlendShapePreset::Custom && !presetsSeen.insert(group.preset).second) {
+        if (group.name.empty()) group.name = std::string(ToString(group.preset));
+        if (group.preset != BlendShapePreset::Unknown && !presetsSeen.insert(group.preset).second) {
             document.warnings.push_back("blend shape '" + group.name + "': preset " +
-                                        std::string(BlendShapePresetName(group.preset)) +
+                                        std::string(ToString(group.preset)) +
                                         " already defined; this group is ignored");
             continue;
         }

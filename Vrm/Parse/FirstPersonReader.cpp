@@ -31,7 +31,7 @@ void ReadFirstPerson(JsonNode firstPerson, VrmDocument& document) {
     } else {
         if (bone != -1)
             document.warnings.push_back("firstPerson: bone node " + std::to_string(bone) + " does not exist; using the head");
-        fp.bone = document.humanoid.Node(HumanBone::Head);
+        fp.bone = document.humanoid.Node(Engine::HumanBodyBones::Head);
     }
     fp.offset = firstPerson["firstPersonBoneOffset"].Vec3(glm::vec3(0.0f));
 

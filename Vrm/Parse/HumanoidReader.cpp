@@ -10,13 +10,13 @@ void ReadHumanoid(JsonNode humanoid, VrmDocument& document) {
     if (!humanoid.IsObject()) throw ImportError("missing humanoid: extensions.VRM.humanoid is absent");
     const JsonNode bones = humanoid["humanBones"];
     VrmHumanoid& map = document.humanoid;
-    std::map<int, HumanBone> boneOfNode;
-    std::map<HumanBone, std::string> rejected; // why a listed bone was not taken
+    std::map<int, Engine::HumanBodyBones> boneOfNode;
+    std::map<Engine::HumanBodyBones, std::string> rejected; // why a listed bone was not taken
 
     for (std::size_t i = 0; i < bones.Size(); ++i) {
         const JsonNode entry = bones.At(i);
         const std::string name = entry["bone"].String();
-        const auto bone = ParseHumanBone(name);
+        const auto bone = Engine::HumanBodyBonesFromName(name);
         if (!bone) {
             document.warnings.push_back("humanoid: unknown bone name '" + name + "' ignored");
             continue;
@@ -32,7 +32,7 @@ void ReadHumanoid(JsonNode humanoid, VrmDocument& document) {
             fault = "maps to node " + std::to_string(node) + ", which does not exist";
         } else if (const auto other = boneOfNode.find(node); other != boneOfNode.end()) {
             fault = "maps to node " + std::to_string(node) + ", which bone '" +
-                    std::string(HumanBoneName(other->second)) + "' already uses";
+                    std::string(Engine::ToName(other->second)) + "' already uses";
         }
         if (!fault.empty()) {
             rejected[*bone] = fault;
@@ -43,10 +43,10 @@ void ReadHumanoid(JsonNode humanoid, VrmDocument& document) {
         boneOfNode.emplace(node, *bone);
     }
 
-    for (std::size_t b = 0; b < HumanBoneCount; ++b) {
-        const auto bone = static_cast<HumanBone>(b);
+    for (std::size_t b = 0; b < Engine::HumanBoneCount; ++b) {
+        const auto bone = static_cast<Engine::HumanBodyBones>(b);
         if (!IsRequiredHumanBone(bone) || map.nodes[b] != -1) continue;
-        const std::string name(HumanBoneName(bone));
+        const std::string name(Engine::ToName(bone));
         const auto why = rejected.find(bone);
         if (why != rejected.end())
             throw ImportError("humanoid: required bone '" + name + "' " + why->second);

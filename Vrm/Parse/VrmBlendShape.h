@@ -1,22 +1,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-namespace Vrm {
+#include "Vrm/BlendShapePreset.h"
 
-// "unknown" and unrecognised preset names become Custom.
-enum class BlendShapePreset {
-    Custom,
-    Neutral,
-    A, I, U, E, O,
-    Blink, BlinkL, BlinkR,
-    Joy, Angry, Sorrow, Fun,
-    LookUp, LookDown, LookLeft, LookRight,
-};
+namespace Vrm {
 
 struct VrmBlendShapeBind {
     int mesh = -1;        // index into VrmDocument::meshes
@@ -40,12 +31,10 @@ struct VrmMaterialValueBind {
 
 struct VrmBlendShapeGroup {
     std::string name;
-    BlendShapePreset preset = BlendShapePreset::Custom;
+    BlendShapePreset preset = BlendShapePreset::Unknown; // Unknown: a custom group
     std::vector<VrmBlendShapeBind> binds;
     std::vector<VrmMaterialValueBind> materialValues;
     bool isBinary = false;
 };
-
-std::string_view BlendShapePresetName(BlendShapePreset preset); // "Blink_L", "Custom", ...
 
 } // namespace Vrm

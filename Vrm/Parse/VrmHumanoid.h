@@ -2,17 +2,20 @@
 
 #include <array>
 
-#include "Vrm/Parse/HumanBone.h"
+#include "Engine/Animation/HumanBodyBones.h"
 
 namespace Vrm {
 
-// Humanoid bone to node index. Validated on import: every required bone is mapped, every
-// mapped node exists, and no two bones share a node.
+// Humanoid bone to node index (-1 unmapped). Validated on import: every required bone is
+// mapped, every mapped node exists, and no two bones share a node.
 struct VrmHumanoid {
-    std::array<int, HumanBoneCount> nodes;
+    std::array<int, Engine::HumanBoneCount> nodes;
 
     VrmHumanoid() { nodes.fill(-1); }
-    int Node(HumanBone bone) const { return nodes[static_cast<std::size_t>(bone)]; }
+    int Node(Engine::HumanBodyBones bone) const { return nodes[static_cast<std::size_t>(bone)]; }
 };
+
+// The 17 bones every VRM 0.x humanoid must map.
+bool IsRequiredHumanBone(Engine::HumanBodyBones bone);
 
 } // namespace Vrm

@@ -65,7 +65,7 @@ std::vector<Image> textures(const AvatarOptions& o) {
     std::vector<Image> t;
     // The large variant gets full 2048 pictures for the three big surfaces.
     t.push_back(Textures::skin(k > 1 ? 2048 : 64));
-    t.push_back(Textures::clothes(k > 1 ? 2048 : 512));
+    t.push_back(Textures::clothes(k > 1 ? 2048 : 1024));
     t.push_back(Textures::hair(k > 1 ? 2048 : 256));
     t.push_back(Textures::eyeWhite(32 * k));
     t.push_back(Textures::iris(128 * k));

@@ -56,58 +56,61 @@ Image paintBackground(int width, int height) {
     // Clouds and shapes are laid out for the shorter side and stretched along the longer one.
     const vec2 stretch{w / unit, h / unit};
 
-    return Image::paint(width, height, 3, [&](float s, float t) {
-        const vec2 p{s * w / unit, t * h / unit};
-        vec3 c;
-        if (t < horizon) {
-            const float k = t / horizon;
-            c = glm::mix(vec3(0.45f, 0.66f, 0.95f), vec3(0.74f, 0.84f, 0.98f), smoothstep(0.0f, 0.7f, k));
-            c = glm::mix(c, vec3(1.0f, 0.86f, 0.9f), smoothstep(0.55f, 1.0f, k));
-            c += vec3(0.35f, 0.25f, 0.12f) * std::exp(-glm::distance(p, sun) * 4.0f);
-            float cover = 0.0f;
-            for (const auto& cloud : clouds) {
-                for (const auto& puff : puffs) {
-                    const vec2 centre = cloud.centre * stretch + puff.centre * cloud.radius;
-                    const float d = glm::distance(p, centre) / (puff.radius * cloud.radius);
-                    cover = std::max(cover, smoothstep(1.0f, 0.75f, d));
+    return Image::paint(
+        width, height, 3,
+        [&](float s, float t) {
+            const vec2 p{s * w / unit, t * h / unit};
+            vec3 c;
+            if (t < horizon) {
+                const float k = t / horizon;
+                c = glm::mix(vec3(0.45f, 0.66f, 0.95f), vec3(0.74f, 0.84f, 0.98f), smoothstep(0.0f, 0.7f, k));
+                c = glm::mix(c, vec3(1.0f, 0.86f, 0.9f), smoothstep(0.55f, 1.0f, k));
+                c += vec3(0.35f, 0.25f, 0.12f) * std::exp(-glm::distance(p, sun) * 4.0f);
+                float cover = 0.0f;
+                for (const auto& cloud : clouds) {
+                    for (const auto& puff : puffs) {
+                        const vec2 centre = cloud.centre * stretch + puff.centre * cloud.radius;
+                        const float d = glm::distance(p, centre) / (puff.radius * cloud.radius);
+                        cover = std::max(cover, smoothstep(1.0f, 0.75f, d));
+                    }
                 }
+                c = glm::mix(c, vec3(1.0f, 0.98f, 0.99f), 0.85f * cover);
+                // Distant hills.
+                const float hill = horizon - 0.035f - 0.03f * std::sin(s * 2.0f * pi * 1.3f + 0.7f) -
+                                   0.015f * std::sin(s * 2.0f * pi * 3.1f);
+                c = glm::mix(c, vec3(0.66f, 0.8f, 0.86f), smoothstep(hill, hill + 0.004f, t));
+            } else {
+                // Floor tiles in perspective, fading into a haze at the horizon.
+                const float depth = 1.0f / std::max(t - horizon, 1e-3f);
+                const float fx = (s - 0.5f) * depth * (w / h), fz = depth;
+                const float gx = std::fabs(std::fmod(fx * 4.0f + 1000.0f, 1.0f) - 0.5f);
+                const float gz = std::fabs(std::fmod(fz * 0.5f, 1.0f) - 0.5f);
+                const float lineWidth = 0.02f * depth * 0.15f;
+                const float grid = std::max(smoothstep(0.5f - lineWidth, 0.5f, gx),
+                                            smoothstep(0.5f - lineWidth * 4.0f, 0.5f, gz));
+                c = glm::mix(vec3(0.93f, 0.87f, 0.93f), vec3(0.84f, 0.76f, 0.86f),
+                             smoothstep(0.0f, 1.0f, (t - horizon) / (1.0f - horizon)));
+                c = glm::mix(c, vec3(1.0f, 0.96f, 1.0f), 0.6f * grid * smoothstep(40.0f, 6.0f, depth));
+                c = glm::mix(c, vec3(0.95f, 0.88f, 0.93f), smoothstep(8.0f, 40.0f, depth));
+                // A soft spot of light where the avatar stands.
+                const float sx = (s - 0.5f) * w / unit, sz = (t - 0.86f) * h / unit * 2.5f;
+                c += vec3(0.06f, 0.05f, 0.05f) * std::exp(-(sx * sx + sz * sz) * 12.0f);
             }
-            c = glm::mix(c, vec3(1.0f, 0.98f, 0.99f), 0.85f * cover);
-            // Distant hills.
-            const float hill = horizon - 0.035f - 0.03f * std::sin(s * 2.0f * pi * 1.3f + 0.7f) -
-                               0.015f * std::sin(s * 2.0f * pi * 3.1f);
-            c = glm::mix(c, vec3(0.66f, 0.8f, 0.86f), smoothstep(hill, hill + 0.004f, t));
-        } else {
-            // Floor tiles in perspective, fading into a haze at the horizon.
-            const float depth = 1.0f / std::max(t - horizon, 1e-3f);
-            const float fx = (s - 0.5f) * depth * (w / h), fz = depth;
-            const float gx = std::fabs(std::fmod(fx * 4.0f + 1000.0f, 1.0f) - 0.5f);
-            const float gz = std::fabs(std::fmod(fz * 0.5f, 1.0f) - 0.5f);
-            const float lineWidth = 0.02f * depth * 0.15f;
-            const float grid = std::max(smoothstep(0.5f - lineWidth, 0.5f, gx),
-                                        smoothstep(0.5f - lineWidth * 4.0f, 0.5f, gz));
-            c = glm::mix(vec3(0.93f, 0.87f, 0.93f), vec3(0.84f, 0.76f, 0.86f),
-                         smoothstep(0.0f, 1.0f, (t - horizon) / (1.0f - horizon)));
-            c = glm::mix(c, vec3(1.0f, 0.96f, 1.0f), 0.6f * grid * smoothstep(40.0f, 6.0f, depth));
-            c = glm::mix(c, vec3(0.95f, 0.88f, 0.93f), smoothstep(8.0f, 40.0f, depth));
-            // A soft spot of light where the avatar stands.
-            const float sx = (s - 0.5f) * w / unit, sz = (t - 0.86f) * h / unit * 2.5f;
-            c += vec3(0.06f, 0.05f, 0.05f) * std::exp(-(sx * sx + sz * sz) * 12.0f);
-        }
-        for (const auto& b : bubbles) {
-            const float d = glm::distance(p, b.centre * stretch) / b.radius;
-            c = glm::mix(c, vec3(1.0f, 0.95f, 0.98f),
-                         0.35f * smoothstep(1.0f, 0.85f, d) + 0.3f * smoothstep(1.0f, 0.95f, d));
-        }
-        for (const auto& st : stars) {
-            const float d = star(p - st.centre * stretch, st.radius);
-            c = glm::mix(c, vec3(1.0f, 0.93f, 0.6f), smoothstep(0.004f, -0.002f, d));
-        }
-        // Vignette.
-        const float vx = s - 0.5f, vy = t - 0.5f;
-        c *= 1.0f - 0.18f * smoothstep(0.2f, 0.75f, std::sqrt(vx * vx + vy * vy));
-        return glm::vec4(c, 1.0f);
-    });
+            for (const auto& b : bubbles) {
+                const float d = glm::distance(p, b.centre * stretch) / b.radius;
+                c = glm::mix(c, vec3(1.0f, 0.95f, 0.98f),
+                             0.35f * smoothstep(1.0f, 0.85f, d) + 0.3f * smoothstep(1.0f, 0.95f, d));
+            }
+            for (const auto& st : stars) {
+                const float d = star(p - st.centre * stretch, st.radius);
+                c = glm::mix(c, vec3(1.0f, 0.93f, 0.6f), smoothstep(0.004f, -0.002f, d));
+            }
+            // Vignette.
+            const float vx = s - 0.5f, vy = t - 0.5f;
+            c *= 1.0f - 0.18f * smoothstep(0.2f, 0.75f, std::sqrt(vx * vx + vy * vy));
+            return glm::vec4(c, 1.0f);
+        },
+        true);
 }
 
 } // namespace SampleAvatar

@@ -251,14 +251,16 @@ void BodyBuilder::addArm(int side, Primitive& skin, Primitive& clothes) const {
         {sx * x0, P::armY, 0.0f}, {sx * x1, P::armY, 0.0f},
         [](float t) { return armRadius().first(x0 + (x1 - x0) * t); }, up, 14 * detail_, 28 * detail_,
         fullTexture, arm));
-    // Puffed short sleeve.
-    constexpr float s0 = 0.09f, s1 = 0.225f;
+    // Puffed short sleeve. It starts inside the shoulder so that it covers the arm's rounded end.
+    constexpr float s0 = 0.06f, puff0 = 0.085f, s1 = 0.225f;
     clothes.addGrid(tube(
         {sx * s0, P::armY, 0.0f}, {sx * s1, P::armY, 0.0f},
         [](float t) {
-            return armRadius().first(s0 + (s1 - s0) * t) + 0.005f + 0.016f * std::pow(std::sin(pi * t), 0.7f);
+            const float x = s0 + (s1 - s0) * t;
+            const float puff = std::clamp((x - puff0) / (s1 - puff0), 0.0f, 1.0f);
+            return armRadius().first(x) + 0.005f + 0.016f * std::pow(std::sin(pi * puff), 0.7f);
         },
-        up, 18 * detail_, 10 * detail_, ClothesAtlas::sleeve, arm));
+        up, 18 * detail_, 12 * detail_, ClothesAtlas::sleeve, arm));
 }
 
 void BodyBuilder::addHand(int side, Primitive& skin) const {

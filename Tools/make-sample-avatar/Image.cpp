@@ -33,14 +33,14 @@ Image::Image(int width, int height, int channels)
         throw std::invalid_argument("bad image size");
 }
 
-Image Image::paint(int width, int height, int channels,
-                   const std::function<glm::vec4(float, float)>& colour) {
+Image Image::paint(int width, int height, int channels, const std::function<glm::vec4(float, float)>& colour,
+                   bool dithered) {
     Image image(width, height, channels);
     for (int y = 0; y < height; ++y) {
         const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
         for (int x = 0; x < width; ++x) {
             const float s = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-            const float d = dither(x, y);
+            const float d = dithered ? dither(x, y) : 0.0f;
             glm::vec4 c = colour(s, t);
             c.r += d;
             c.g += d;

@@ -15,9 +15,10 @@ public:
     Image(int width, int height, int channels);
 
     // Fills every pixel from a colour function of (s, t) in [0, 1], sampled at pixel centres.
-    // Colours are 0..1 and are dithered slightly so soft gradients do not band.
+    // Colours are 0..1. Dithering keeps wide soft gradients from banding, at the price of a
+    // much larger PNG.
     static Image paint(int width, int height, int channels,
-                       const std::function<glm::vec4(float s, float t)>& colour);
+                       const std::function<glm::vec4(float s, float t)>& colour, bool dithered = false);
 
     void set(int x, int y, glm::vec4 colour);
     std::vector<unsigned char> encodePng() const;

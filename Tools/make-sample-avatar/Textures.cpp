@@ -41,17 +41,14 @@ glm::vec2 local(const UvRect& r, float s, float t) {
 vec3 top(float a, float b) {
     const float front = std::fabs(a - 0.5f);
     const float back = std::min(a, 1.0f - a);
-    // Sailor collar: a V on the chest and a square flap on the back.
-    float collar = 0.1f + 0.22f * std::max(0.0f, 1.0f - front / 0.11f);
-    if (back < 0.12f)
-        collar = 0.26f;
-    if (b < collar) {
-        const float stripe = line(b - (collar - 0.025f), 0.02f);
-        return glm::mix(navy, white, stripe);
-    }
-    if (b > 0.955f)
-        return navy;
-    return white * (0.97f + 0.03f * b);
+    // Sailor collar: a V on the chest and a square flap on the back, with soft edges so the
+    // diagonal does not stair-step once filtered.
+    const float vee = 0.1f + 0.22f * std::max(0.0f, 1.0f - front / 0.11f);
+    const float collar = glm::mix(vee, 0.26f, smoothstep(0.13f, 0.11f, back));
+    const vec3 trim = glm::mix(navy, white, line(b - (collar - 0.025f), 0.02f));
+    vec3 body = white * (0.97f + 0.03f * b);
+    body = glm::mix(body, navy, smoothstep(0.95f, 0.96f, b));
+    return glm::mix(body, trim, smoothstep(collar + 0.003f, collar - 0.003f, b));
 }
 
 vec3 skirt(float a, float b) {

@@ -31,6 +31,7 @@ struct ColliderCase {
     Vector3 bodyEuler;
     Vector3 offset; // puts the sphere at SphereCentre for the body placed at (0, 1.2, 0)
     float radius;   // SphereRadius in the body's scale
+    friend void PrintTo(const ColliderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SpringCollider : public ::testing::TestWithParam<ColliderCase> {};

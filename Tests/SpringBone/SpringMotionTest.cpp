@@ -32,6 +32,9 @@ struct SettleCase {
     float fps;
     float stiffness;
     float gravity;
+    friend void PrintTo(const SettleCase& c, std::ostream* os) {
+        *os << c.fps << " fps, stiffness " << c.stiffness << ", gravity " << c.gravity;
+    }
 };
 
 class SpringSettles : public ::testing::TestWithParam<SettleCase> {};

@@ -102,11 +102,15 @@ std::vector<BlendGroup> blendGroups(const std::vector<std::string>& targets) {
     g.push_back(bound("Angry", "angry", "Face_Angry"));
     g.push_back(bound("Sorrow", "sorrow", "Face_Sorrow"));
     g.push_back(bound("Fun", "fun", "Face_Fun"));
-    // The eyes turn with their bones, so the look presets carry no binds.
-    g.push_back({"LookUp", "lookup", {}, {}});
-    g.push_back({"LookDown", "lookdown", {}, {}});
-    g.push_back({"LookLeft", "lookleft", {}, {}});
-    g.push_back({"LookRight", "lookright", {}, {}});
+    // Gaze slides the iris picture inside the eye opening, which clips it like the lids would.
+    // _MainTex_ST is (scale, offset) in bottom-left UVs; the iris picture's u grows towards +X.
+    auto look = [](const char* name, const char* preset, float du, float dv) {
+        return BlendGroup{name, preset, {}, {{"EyeIris", "_MainTex_ST", {1.0f, 1.0f, du, dv}}}};
+    };
+    g.push_back(look("LookUp", "lookup", 0.0f, -0.09f));
+    g.push_back(look("LookDown", "lookdown", 0.0f, 0.09f));
+    g.push_back(look("LookLeft", "lookleft", 0.15f, 0.0f));
+    g.push_back(look("LookRight", "lookright", -0.15f, 0.0f));
     g.push_back(bound("Surprised", "unknown", "Face_Surprised"));
     for (const auto& name : targets) {
         if (name.rfind("Custom_", 0) == 0)

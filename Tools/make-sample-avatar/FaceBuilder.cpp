@@ -68,10 +68,7 @@ glm::vec3 facing(const HeadShape& head, const glm::vec3& p) {
 
 FaceBuilder::FaceBuilder(const HeadShape& head, const Skeleton& skeleton,
                          const std::vector<FaceTarget>& targets, int detail)
-    : head_(head), targets_(targets), detail_(detail), headBone_(skeleton.find("Head")) {
-    eyeBones_[0] = skeleton.find(sidedName(-1, "Eye"));
-    eyeBones_[1] = skeleton.find(sidedName(1, "Eye"));
-}
+    : head_(head), targets_(targets), detail_(detail), headBone_(skeleton.find("Head")) {}
 
 std::vector<Primitive> FaceBuilder::build() const {
     const int n = static_cast<int>(targets_.size());
@@ -106,7 +103,6 @@ void FaceBuilder::addEyes(Primitive& white, Primitive& iris, Primitive& lines) c
             return head.front(x, y, lift);
         };
         const int headBone = headBone_;
-        const int eyeBone = eyeBones_[side];
 
         Grid g;
         g.segmentsU = 16 * detail_;
@@ -133,7 +129,6 @@ void FaceBuilder::addEyes(Primitive& white, Primitive& iris, Primitive& lines) c
         g.morph = [=, &targets](int t, float a, float v) {
             return opening(targets[t].shape.eyes[side], a, v, irisLift);
         };
-        g.skin = [eyeBone](const glm::vec3&) { return single(eyeBone); };
         iris.addGrid(g);
 
         // Upper lash line with a small flick at the outer corner.

@@ -28,7 +28,6 @@ private:
     const std::vector<FaceTarget>& targets_;
     int detail_;
     int headBone_;
-    int eyeBones_[2];
 };
 
 } // namespace SampleAvatar

@@ -69,7 +69,7 @@ Skeleton makeHumanoidSkeleton() {
     const int head = addBone(s, "Head", neck, {0.0f, P::headY, 0.0f});
     for (int side : {-1, 1}) {
         const float sx = static_cast<float>(side);
-        // Eye bones sit behind the iris so that turning them slides the iris across the eye.
+        // The gaze moves the iris picture (see the look presets); the eye bones only complete the map.
         addBone(s, sidedName(side, "Eye"), head, {sx * P::eyeX, P::eyeY, -0.105f});
     }
     for (int side : {-1, 1}) {

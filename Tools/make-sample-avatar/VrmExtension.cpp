@@ -50,8 +50,8 @@ json humanoid(const Skeleton& skeleton, int firstBoneNode) {
             {"lowerLegTwist", 0.5}, {"feetSpacing", 0.0},   {"hasTranslationDoF", false}};
 }
 
-json lookCurve(double range) {
-    return {{"curve", {0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 0.0}}, {"xRange", 90.0}, {"yRange", range}};
+json lookCurve(double degrees) {
+    return {{"curve", {0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 0.0}}, {"xRange", degrees}, {"yRange", 1.0}};
 }
 
 json firstPerson(const AvatarModel& model, int firstBoneNode) {
@@ -64,11 +64,12 @@ json firstPerson(const AvatarModel& model, int firstBoneNode) {
             // Between the eyes, relative to the head bone.
             {"firstPersonBoneOffset", leftHanded({0.0f, 0.12f, -0.07f})},
             {"meshAnnotations", annotations},
-            {"lookAtTypeName", "Bone"},
-            {"lookAtHorizontalInner", lookCurve(8.0)},
-            {"lookAtHorizontalOuter", lookCurve(8.0)},
-            {"lookAtVerticalDown", lookCurve(6.0)},
-            {"lookAtVerticalUp", lookCurve(6.0)}};
+            // Gaze drives the look presets, reaching full weight at these angles.
+            {"lookAtTypeName", "BlendShape"},
+            {"lookAtHorizontalInner", lookCurve(30.0)},
+            {"lookAtHorizontalOuter", lookCurve(30.0)},
+            {"lookAtVerticalDown", lookCurve(25.0)},
+            {"lookAtVerticalUp", lookCurve(25.0)}};
 }
 
 json blendShapeMaster(const AvatarModel& model) {

@@ -9,12 +9,20 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SPRING_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPRING_SANITIZED 1
+#endif
+#endif
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 } // namespace
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(SPRING_SANITIZED)
 void* operator new(std::size_t size) {
     if (counting) ++allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -27,7 +35,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 using namespace SpringTests;
 
 TEST(SpringAllocation, AStepAllocatesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SPRING_SANITIZED)
     GTEST_SKIP() << "the sanitizer owns operator new";
 #else
     SpringRig rig({.bones = 6});

@@ -39,7 +39,10 @@ void VRMSpringBone::Setup() {
 }
 
 void VRMSpringBone::Reset() {
-    if (!built_) return Setup();
+    if (!built_) {
+        Setup();
+        return;
+    }
     builtCentre_ = center;
     hadCentre_ = static_cast<bool>(builtCentre_);
     simulation_.Reset(Centre());

@@ -1,7 +1,6 @@
 #include "Image.h"
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 
 #include <stb_image_write.h>
@@ -66,14 +65,6 @@ std::vector<unsigned char> Image::encodePng() const {
         throw std::runtime_error("PNG encoding failed");
     }
     return out;
-}
-
-void Image::writePng(const std::string& path) const {
-    const auto bytes = encodePng();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
 }
 
 } // namespace SampleAvatar

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -22,7 +21,6 @@ public:
 
     void set(int x, int y, glm::vec4 colour);
     std::vector<unsigned char> encodePng() const;
-    void writePng(const std::string& path) const; // throws std::runtime_error on failure
 
     int width() const { return width_; }
     int height() const { return height_; }

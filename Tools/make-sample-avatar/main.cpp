@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -36,12 +37,18 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return width > 0 && height > 0 && width <= 8192 && height <= 8192;
 }
 
+// Written next to the target and renamed, so a failed run never leaves a truncated file that
+// the build would take for up to date.
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file)
+            throw std::runtime_error("cannot write " + partial);
+    }
+    std::filesystem::rename(partial, path);
 }
 
 } // namespace
@@ -54,7 +61,7 @@ int main(int argc, char** argv) {
             if (args.size() < 2 || args.size() > 3 ||
                 (args.size() == 3 && !parseSize(args[2], width, height)))
                 return usage();
-            SampleAvatar::paintBackground(width, height).writePng(args[1]);
+            writeFile(args[1], SampleAvatar::paintBackground(width, height).encodePng());
             return 0;
         }
         if (args.empty() || args.size() > 2 || args[0].rfind("--", 0) == 0)

@@ -1,0 +1,82 @@
+#include "ApiClient/V1/Result/DateTime.h"
+
+#include <date/date.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <initializer_list>
+#include <locale>
+#include <optional>
+#include <sstream>
+
+namespace Tessaly::Varnelo::ApiClient::V1 {
+
+namespace {
+
+using TimePoint = DateTime::TimePoint;
+
+// One format, consuming the whole text.
+std::optional<TimePoint> TryParse(std::string_view text, const char* format) {
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    TimePoint value;
+    in >> date::parse(format, value);
+    if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    return value;
+}
+
+std::optional<TimePoint> TryFormats(std::string_view text, std::initializer_list<const char*> formats) {
+    for (const char* format : formats)
+        if (auto value = TryParse(text, format)) return value;
+    return std::nullopt;
+}
+
+// Where an offset designator begins after the time of day, or npos.
+std::size_t OffsetStart(std::string_view text) {
+    std::size_t time = text.find_first_of("T ");
+    if (time == std::string_view::npos) return std::string_view::npos;
+    std::size_t sign = text.find_first_of("+-", time);
+    return sign;
+}
+
+} // namespace
+
+DateTime DateTime::Parse(std::string_view text) {
+    std::optional<TimePoint> value;
+    DateTimeKind kind = DateTimeKind::Unspecified;
+    if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) {
+        kind = DateTimeKind::Utc;
+        text.remove_suffix(1);
+        value = TryFormats(text, {"%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M:%S", "%Y-%m-%dT%H:%M", "%Y-%m-%d %H:%M"});
+    } else if (OffsetStart(text) != std::string_view::npos) {
+        kind = DateTimeKind::Local;
+        value = TryFormats(text, {"%Y-%m-%dT%H:%M:%S%Ez", "%Y-%m-%dT%H:%M:%S%z", "%Y-%m-%d %H:%M:%S%Ez",
+                                  "%Y-%m-%d %H:%M:%S%z", "%Y-%m-%dT%H:%M%Ez", "%Y-%m-%dT%H:%M%z"});
+    } else {
+        value = TryFormats(text, {"%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M:%S", "%Y-%m-%dT%H:%M", "%Y-%m-%d %H:%M",
+                                  "%Y-%m-%d"});
+    }
+    if (!value) throw DateTimeFormatError("not an ISO 8601 date-time: \"" + std::string(text) + "\"");
+    return DateTime(*value, kind);
+}
+
+std::string DateTime::ToIsoString() const {
+    auto micros = std::chrono::floor<std::chrono::microseconds>(value_);
+    switch (kind_) {
+    case DateTimeKind::Utc: return date::format("%FT%TZ", micros);
+    case DateTimeKind::Unspecified: return date::format("%FT%T", micros);
+    case DateTimeKind::Local: break;
+    }
+    std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(value_));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    auto offset = std::chrono::seconds(local.tm_gmtoff);
+    long minutes = static_cast<long>(local.tm_gmtoff / 60);
+    char designator[40];
+    std::snprintf(designator, sizeof designator, "%c%02ld:%02ld", minutes < 0 ? '-' : '+', std::labs(minutes) / 60,
+                  std::labs(minutes) % 60);
+    return date::format("%FT%T", micros + offset) + designator;
+}
+
+} // namespace Tessaly::Varnelo::ApiClient::V1

@@ -1,0 +1,31 @@
+#include "ApiClient/V1/Result/ApiErrorDto.h"
+
+#include "ApiClient/V1/Result/ExceptionText.h"
+#include "ApiClient/V1/Result/JsonResultParser.h"
+
+namespace Tessaly::Varnelo::ApiClient::V1 {
+
+ApiErrorDto::ApiErrorDto(std::string title, std::int32_t status, std::string detail, std::string error,
+                         std::string message, std::string hint)
+    : title(std::move(title)), status(status), detail(std::move(detail)), error(std::move(error)),
+      message(std::move(message)), hint(std::move(hint)) {}
+
+ApiErrorDto ApiErrorDto::FromJson(const std::string& json) noexcept {
+    try {
+        return JsonResultParser().Parse<ApiErrorDto>(json);
+    } catch (const std::exception& e) {
+        try {
+            return ApiErrorDto("unknown", 0, DescribeException(e), "", "", "");
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return ApiErrorDto("unknown", 0, "", "", "", "");
+}
+
+ApiFailureException ApiErrorDto::ToException(std::int32_t statusCode) const {
+    if (title.empty()) return ApiFailureException(error, statusCode, message + " / " + hint);
+    return ApiFailureException(title, statusCode, detail);
+}
+
+} // namespace Tessaly::Varnelo::ApiClient::V1

@@ -1,0 +1,52 @@
+#include "Engine/Platform/WorkerPool.h"
+
+#include "Engine/Core/Log.h"
+
+#include <exception>
+
+namespace Engine {
+
+WorkerPool::WorkerPool(unsigned threads) : threadCount_(threads > 0 ? threads : 1) {}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void WorkerPool::Submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        jobs_.push_back(std::move(job));
+        if (threads_.size() < threadCount_)
+            threads_.emplace_back([this] { Run(); });
+    }
+    wake_.notify_one();
+}
+
+void WorkerPool::Run() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        try {
+            job();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("worker job failed: ") + e.what());
+        } catch (...) {
+            Log::Error("worker job failed");
+        }
+    }
+}
+
+} // namespace Engine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/Detail/GlObject.h"
+#include "Engine/Rendering/Detail/GlState.h"
+#include "Engine/Rendering/Detail/SamplerCache.h"
+#include "Engine/Rendering/Detail/ShaderLibrary.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace Engine::Detail {
+
+// Everything the renderer keeps per context. Resources hold it weakly, so that a resource
+// outliving its device skips its GL calls.
+struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
+    GraphicsDevice* device = nullptr;
+    std::function<void()> makeCurrent;
+    float maxAnisotropy = 0;
+    int maxSamples = 1;
+
+    GlState state;
+    std::unique_ptr<ShaderLibrary> shaders;
+    std::unique_ptr<SamplerCache> samplers;
+
+    std::array<std::size_t, GlObjectKindCount> live{};
+    std::array<std::size_t, GlObjectKindCount> owned{};
+
+    // The device current on this thread.
+    static DeviceCore* Current();
+    static void SetCurrent(DeviceCore* core);
+    // Makes this context current when another one is.
+    void EnsureCurrent();
+
+    void Count(GlObjectKind kind, bool deviceOwned, int delta);
+
+    // 1x1 white, bound where a texture is absent or destroyed.
+    GLuint WhiteTexture();
+    // A VAO with one quad (corners 0..1 at location 0) for UI images and blits.
+    GLuint UnitQuadVertexArray();
+
+    // Frees the device's own objects (shutdown).
+    void ReleaseOwned();
+
+private:
+    GlObject white_;
+    GlObject quadBuffer_;
+    GlObject quadVao_;
+};
+
+} // namespace Engine::Detail

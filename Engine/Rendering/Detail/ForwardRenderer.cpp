@@ -1,0 +1,221 @@
+#include "Engine/Rendering/Detail/ForwardRenderer.h"
+
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Rendering/Camera.h"
+#include "Engine/Rendering/Detail/DeviceCore.h"
+#include "Engine/Rendering/Detail/RenderLists.h"
+#include "Engine/Rendering/Light.h"
+#include "Engine/Rendering/Mesh.h"
+#include "Engine/Rendering/Renderer.h"
+#include "Engine/Rendering/UiCanvas.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+
+namespace Engine::Detail {
+
+namespace {
+
+// Queues above this draw blended and are sorted back to front.
+constexpr int FirstBlendedQueue = 2501;
+
+ProgramVariant VariantFor(const Material& m, bool skinned, bool outline) {
+    ProgramVariant v;
+    v.kind = m.Kind() == ShaderKind::Unlit ? ProgramKind::Unlit : ProgramKind::Toon;
+    v.skinned = skinned;
+    v.cutout = m.GetBlendMode() == BlendMode::Cutout;
+    v.outline = outline;
+    return v;
+}
+
+void Uniform4(const ShaderProgram& p, Uniform u, const Vector4& v) {
+    GL_CALL(glUniform4f(p.Location(u), v.x, v.y, v.z, v.w));
+}
+void Uniform3(const ShaderProgram& p, Uniform u, const Vector3& v) { GL_CALL(glUniform3f(p.Location(u), v.x, v.y, v.z)); }
+void Uniform1(const ShaderProgram& p, Uniform u, float v) { GL_CALL(glUniform1f(p.Location(u), v)); }
+
+CullState CullFor(CullMode mode) {
+    switch (mode) {
+    case CullMode::Off: return CullState::Off;
+    case CullMode::Front: return CullState::Front;
+    case CullMode::Back: return CullState::Back;
+    }
+    return CullState::Back;
+}
+
+bool HasOutline(const Material& m) {
+    return m.Kind() == ShaderKind::Toon && m.GetOutlineWidthMode() != OutlineWidthMode::None &&
+           m.GetScalar(MaterialProperty::OutlineWidth) > 0.0f;
+}
+
+} // namespace
+
+ForwardRenderer::ForwardRenderer(DeviceCore& core) : core_(core), ui_(core) {}
+
+void ForwardRenderer::BeginFrame(RenderLists& lists, const FrameSettings& settings) {
+    settings_ = settings;
+    drawCalls_ = 0;
+    prepared_.clear();
+    for (Renderer* renderer : lists.renderers) {
+        if (!renderer->IsActiveAndEnabled()) continue;
+        DrawData data;
+        if (renderer->PrepareDraw(core_, data)) prepared_.push_back(data);
+    }
+}
+
+void ForwardRenderer::DrawOverlay(const UiCanvas& canvas, GLuint framebuffer, int width, int height) {
+    core_.state.BindFramebuffer(framebuffer);
+    core_.state.Viewport(0, 0, width, height);
+    core_.state.SetScissorTest(false);
+    ui_.Draw(canvas, width, height, settings_);
+}
+
+void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int width, int height,
+                                   RenderLists& lists) {
+    GlState& state = core_.state;
+    int samples = std::min(settings_.msaaSamples, core_.maxSamples);
+    GLuint drawTarget = framebuffer;
+    if (samples > 1) {
+        GLuint ms = msaa_.Ensure(core_, width, height, samples);
+        if (ms != 0) drawTarget = ms;
+    }
+    state.BindFramebuffer(drawTarget);
+    state.Viewport(0, 0, width, height);
+    state.SetScissorTest(false);
+    switch (camera.ClearFlags()) {
+    case CameraClearFlags::SolidColor: {
+        const Vector4& c = camera.BackgroundColor();
+        state.SetDepth(true, true);
+        GL_CALL(glClearColor(c.r, c.g, c.b, c.a));
+        GL_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+        break;
+    }
+    case CameraClearFlags::Depth:
+        state.SetDepth(true, true);
+        GL_CALL(glClear(GL_DEPTH_BUFFER_BIT));
+        break;
+    case CameraClearFlags::Nothing: break;
+    }
+
+    for (UiCanvas* canvas : lists.canvases)
+        if (canvas->IsActiveAndEnabled() && canvas->WorldCamera() == &camera) ui_.Draw(*canvas, width, height, settings_);
+
+    const Transform& eye = camera.GetTransform();
+    const Vector3 forward = eye.Forward();
+    camera_.position = eye.Position();
+    camera_.viewProj = camera.ProjectionMatrix(static_cast<float>(width) / static_cast<float>(height)) * camera.ViewMatrix();
+    const Light* light = nullptr;
+    for (const Light* l : lists.lights)
+        if (l->IsActiveAndEnabled()) {
+            light = l;
+            break;
+        }
+    if (light) {
+        camera_.toLight = -glm::normalize(light->Direction());
+        camera_.lightColor = light->Color() * light->Intensity();
+        camera_.ambient = light->AmbientColor();
+    } else {
+        camera_.toLight = -forward;
+        camera_.lightColor = Vector3(1.0f);
+        camera_.ambient = Vector3(0.25f);
+    }
+    ++cameraStamp_;
+
+    items_.clear();
+    for (const DrawData& data : prepared_) {
+        const auto& subMeshes = data.mesh->SubMeshes();
+        float depth = glm::dot(data.center - camera_.position, forward);
+        for (std::size_t i = 0; i < subMeshes.size(); ++i) {
+            if (subMeshes[i].indexCount == 0) continue;
+            const Material* m = data.renderer->MaterialFor(static_cast<int>(i));
+            if (!m) m = &defaultMaterial_;
+            items_.push_back({&data, m, subMeshes[i].indexStart, subMeshes[i].indexCount, m->RenderQueue(), depth});
+        }
+    }
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.queue >= FirstBlendedQueue) return a.depth > b.depth;
+        // Opaque: group by material for fewer state changes, near first for early depth rejection.
+        if (a.material != b.material) return a.material < b.material;
+        return a.depth < b.depth;
+    });
+
+    for (const Item& item : items_) {
+        Draw(item, false);
+        if (settings_.outlines && HasOutline(*item.material)) Draw(item, true);
+    }
+
+    if (drawTarget != framebuffer) msaa_.Resolve(core_, framebuffer);
+}
+
+void ForwardRenderer::SetCameraUniforms(const ShaderProgram& p, std::size_t variant) {
+    if (programStamps_[variant] == cameraStamp_) return;
+    programStamps_[variant] = cameraStamp_;
+    GL_CALL(glUniformMatrix4fv(p.Location(Uniform::ViewProj), 1, GL_FALSE, glm::value_ptr(camera_.viewProj)));
+    Uniform3(p, Uniform::CameraPos, camera_.position);
+    Uniform3(p, Uniform::LightDir, camera_.toLight);
+    Uniform3(p, Uniform::LightColor, camera_.lightColor);
+    Uniform3(p, Uniform::Ambient, camera_.ambient);
+}
+
+void ForwardRenderer::Draw(const Item& item, bool outline) {
+    const DrawData& data = *item.data;
+    const Material& m = *item.material;
+    ProgramVariant variant = VariantFor(m, data.boneTexture != 0, outline);
+    const ShaderProgram& p = core_.shaders->Get(variant);
+    GlState& state = core_.state;
+    state.UseProgram(p.Name());
+    SetCameraUniforms(p, variant.Index());
+
+    GL_CALL(glUniformMatrix4fv(p.Location(Uniform::Model), 1, GL_FALSE, glm::value_ptr(data.model)));
+    if (data.boneTexture != 0) {
+        state.BindTexture(UnitBones, data.boneTexture);
+        state.BindSampler(UnitBones, 0);
+    } else {
+        GL_CALL(glUniformMatrix3fv(p.Location(Uniform::NormalMatrix), 1, GL_FALSE, glm::value_ptr(data.normalMatrix)));
+    }
+
+    const BlendMode blend = m.GetBlendMode();
+    const bool blended = blend == BlendMode::Transparent || blend == BlendMode::TransparentZWrite;
+    Uniform4(p, Uniform::Color, m.Get(MaterialProperty::Color));
+    Uniform4(p, Uniform::MainTexST, m.Get(MaterialProperty::MainTexST));
+    Uniform1(p, Uniform::Cutoff, m.GetScalar(MaterialProperty::Cutoff));
+    GL_CALL(glUniform1i(p.Location(Uniform::AlphaMode), blended ? 2 : (blend == BlendMode::Cutout ? 1 : 0)));
+    const Texture* main = m.Get(MaterialTexture::Main).get();
+    BindTexture(core_, UnitMain, main, settings_);
+    if (variant.kind == ProgramKind::Toon) {
+        const Texture* shade = m.Get(MaterialTexture::Shade).get();
+        BindTexture(core_, UnitShade, shade ? shade : main, settings_);
+        BindTexture(core_, UnitEmission, m.Get(MaterialTexture::Emission).get(), settings_);
+        BindTexture(core_, UnitRim, m.Get(MaterialTexture::Rim).get(), settings_);
+        Uniform4(p, Uniform::ShadeColor, m.Get(MaterialProperty::ShadeColor));
+        Uniform4(p, Uniform::EmissionColor, m.Get(MaterialProperty::EmissionColor));
+        Uniform4(p, Uniform::RimColor, m.Get(MaterialProperty::RimColor));
+        Uniform1(p, Uniform::ShadeShift, m.GetScalar(MaterialProperty::ShadeShift));
+        Uniform1(p, Uniform::ShadeToony, m.GetScalar(MaterialProperty::ShadeToony));
+        Uniform1(p, Uniform::RimFresnelPower, m.GetScalar(MaterialProperty::RimFresnelPower));
+        Uniform1(p, Uniform::RimLift, m.GetScalar(MaterialProperty::RimLift));
+        Uniform1(p, Uniform::RimLightingMix, m.GetScalar(MaterialProperty::RimLightingMix));
+    }
+    if (outline) {
+        const bool world = m.GetOutlineWidthMode() == OutlineWidthMode::World;
+        GL_CALL(glUniform1i(p.Location(Uniform::OutlineMode), world ? 1 : 2));
+        Uniform1(p, Uniform::OutlineWidth, m.GetScalar(MaterialProperty::OutlineWidth) * 0.01f);
+        Uniform1(p, Uniform::OutlineMaxDistance, m.GetScalar(MaterialProperty::OutlineScaledMaxDistance));
+        Uniform4(p, Uniform::OutlineColor, m.Get(MaterialProperty::OutlineColor));
+        Uniform1(p, Uniform::OutlineColorMode, m.GetScalar(MaterialProperty::OutlineColorMode));
+        Uniform1(p, Uniform::OutlineLightingMix, m.GetScalar(MaterialProperty::OutlineLightingMix));
+    }
+
+    state.SetBlend(blended ? BlendState::Alpha : BlendState::Off);
+    state.SetDepth(true, blend != BlendMode::Transparent);
+    // The outline is the hull's inside: front faces culled.
+    state.SetCull(outline ? CullState::Front : CullFor(m.GetCullMode()));
+    state.BindVertexArray(data.vao);
+    GL_CALL(glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.indexStart) * 4)));
+    ++drawCalls_;
+}
+
+} // namespace Engine::Detail

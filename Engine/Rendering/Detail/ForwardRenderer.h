@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Engine/Rendering/Detail/DrawData.h"
+#include "Engine/Rendering/Detail/FrameSettings.h"
+#include "Engine/Rendering/Detail/MsaaBuffer.h"
+#include "Engine/Rendering/Detail/UiRenderer.h"
+#include "Engine/Rendering/Material.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Engine {
+class Camera;
+class UiCanvas;
+} // namespace Engine
+
+namespace Engine::Detail {
+
+struct DeviceCore;
+struct RenderLists;
+class ShaderProgram;
+
+// Draws cameras: clear, backdrop canvases, then the frame's renderers in ascending render
+// queue (blended queues back to front), each toon material with its outline pass when the
+// quality level allows it. Scratch lists are kept, so a frame allocates nothing once warm.
+class ForwardRenderer {
+public:
+    explicit ForwardRenderer(DeviceCore& core);
+
+    // Prepares every drawable renderer once for the frame (skin matrices, morphs, uploads).
+    void BeginFrame(RenderLists& lists, const FrameSettings& settings);
+    void RenderCamera(const Camera& camera, GLuint framebuffer, int width, int height, RenderLists& lists);
+    void DrawOverlay(const UiCanvas& canvas, GLuint framebuffer, int width, int height);
+
+    std::size_t DrawCalls() const { return drawCalls_; }
+
+private:
+    struct Item {
+        const DrawData* data;
+        const Material* material;
+        std::uint32_t indexStart;
+        std::uint32_t indexCount;
+        int queue;
+        float depth;
+    };
+    struct CameraUniforms {
+        Matrix4 viewProj;
+        Vector3 position;
+        Vector3 toLight;
+        Vector3 lightColor;
+        Vector3 ambient;
+    };
+    void Draw(const Item& item, bool outline);
+    void SetCameraUniforms(const ShaderProgram& program, std::size_t variant);
+
+    DeviceCore& core_;
+    FrameSettings settings_;
+    UiRenderer ui_;
+    MsaaBuffer msaa_;
+    Material defaultMaterial_;
+    std::vector<DrawData> prepared_;
+    std::vector<Item> items_;
+    CameraUniforms camera_{};
+    std::uint64_t cameraStamp_ = 0;
+    std::array<std::uint64_t, 32> programStamps_{};
+    std::size_t drawCalls_ = 0;
+};
+
+} // namespace Engine::Detail

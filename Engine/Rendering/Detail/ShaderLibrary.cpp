@@ -1,0 +1,112 @@
+#include "Engine/Rendering/Detail/ShaderLibrary.h"
+
+#include "Engine/Rendering/Detail/DeviceCore.h"
+#include "Engine/Rendering/Detail/ShaderSources.h"
+
+#include <string>
+#include <vector>
+
+namespace Engine::Detail {
+
+namespace {
+
+constexpr std::array<const char*, static_cast<std::size_t>(Uniform::Count)> uniformNames = {
+    "uModel", "uNormalMatrix", "uViewProj", "uBones", "uOutlineMode", "uOutlineWidth", "uOutlineMaxDistance",
+    "uMainTex", "uMainTexST", "uColor", "uCutoff", "uAlphaMode", "uShadeTex", "uEmissionMap", "uRimTex",
+    "uShadeColor", "uEmissionColor", "uRimColor", "uShadeShift", "uShadeToony", "uRimFresnelPower", "uRimLift",
+    "uRimLightingMix", "uLightDir", "uLightColor", "uAmbient", "uCameraPos", "uOutlineColor", "uOutlineColorMode",
+    "uOutlineLightingMix", "uRect", "uUvRect", "uTargetSize", "uTexture", "uProjection",
+};
+
+std::string Prologue(ProgramVariant v) {
+    std::string s = "#version 300 es\n";
+    if (v.skinned) s += "#define SKINNED 1\n";
+    if (v.cutout) s += "#define CUTOUT 1\n";
+    if (v.outline) s += "#define OUTLINE 1\n";
+    if (v.kind == ProgramKind::Unlit) s += "#define UNLIT 1\n";
+    return s;
+}
+
+GlObject Compile(DeviceCore& core, GLenum type, const std::string& source, const char* what) {
+    GlObject shader = GlObject::MakeShader(core, type);
+    const char* text = source.c_str();
+    GL_CALL(glShaderSource(shader.Name(), 1, &text, nullptr));
+    GL_CALL(glCompileShader(shader.Name()));
+    GLint ok = 0;
+    GL_CALL(glGetShaderiv(shader.Name(), GL_COMPILE_STATUS, &ok));
+    if (!ok) {
+        GLint length = 0;
+        GL_CALL(glGetShaderiv(shader.Name(), GL_INFO_LOG_LENGTH, &length));
+        std::vector<char> log(static_cast<std::size_t>(length > 0 ? length : 1));
+        GL_CALL(glGetShaderInfoLog(shader.Name(), static_cast<GLsizei>(log.size()), nullptr, log.data()));
+        throw GraphicsDeviceError(std::string(what) + " shader does not compile: " + log.data());
+    }
+    return shader;
+}
+
+} // namespace
+
+ShaderProgram::ShaderProgram(DeviceCore& core, ProgramVariant variant) {
+    std::string_view vs, fs;
+    switch (variant.kind) {
+    case ProgramKind::Toon:
+    case ProgramKind::Unlit:
+        vs = SceneVertexSource();
+        fs = SceneFragmentSource();
+        break;
+    case ProgramKind::UiImage:
+        vs = UiVertexSource();
+        fs = UiFragmentSource();
+        break;
+    case ProgramKind::Gui:
+        vs = GuiVertexSource();
+        fs = GuiFragmentSource();
+        break;
+    }
+    std::string prologue = Prologue(variant);
+    GlObject vertex = Compile(core, GL_VERTEX_SHADER, prologue + std::string(vs), "vertex");
+    GlObject fragment = Compile(core, GL_FRAGMENT_SHADER, prologue + std::string(fs), "fragment");
+    program_ = GlObject::Make(core, GlObjectKind::Program, true);
+    GL_CALL(glAttachShader(program_.Name(), vertex.Name()));
+    GL_CALL(glAttachShader(program_.Name(), fragment.Name()));
+    GL_CALL(glLinkProgram(program_.Name()));
+    GLint ok = 0;
+    GL_CALL(glGetProgramiv(program_.Name(), GL_LINK_STATUS, &ok));
+    if (!ok) {
+        GLint length = 0;
+        GL_CALL(glGetProgramiv(program_.Name(), GL_INFO_LOG_LENGTH, &length));
+        std::vector<char> log(static_cast<std::size_t>(length > 0 ? length : 1));
+        GL_CALL(glGetProgramInfoLog(program_.Name(), static_cast<GLsizei>(log.size()), nullptr, log.data()));
+        throw GraphicsDeviceError(std::string("shader program does not link: ") + log.data());
+    }
+    GL_CALL(glDetachShader(program_.Name(), vertex.Name()));
+    GL_CALL(glDetachShader(program_.Name(), fragment.Name()));
+    for (std::size_t i = 0; i < uniformNames.size(); ++i)
+        locations_[i] = GL_RESULT(glGetUniformLocation(program_.Name(), uniformNames[i]));
+
+    // Sampler units never change; set them once.
+    core.state.UseProgram(program_.Name());
+    auto unit = [&](Uniform u, int value) {
+        if (Location(u) >= 0) GL_CALL(glUniform1i(Location(u), value));
+    };
+    unit(Uniform::MainTex, UnitMain);
+    unit(Uniform::ShadeTex, UnitShade);
+    unit(Uniform::EmissionMap, UnitEmission);
+    unit(Uniform::RimTex, UnitRim);
+    unit(Uniform::Bones, UnitBones);
+    unit(Uniform::Texture, UnitMain);
+}
+
+const ShaderProgram& ShaderLibrary::Get(ProgramVariant variant) {
+    auto& slot = programs_[variant.Index()];
+    if (!slot) slot = std::make_unique<ShaderProgram>(core_, variant);
+    return *slot;
+}
+
+std::size_t ShaderLibrary::CompiledCount() const {
+    std::size_t n = 0;
+    for (const auto& p : programs_) n += p ? 1 : 0;
+    return n;
+}
+
+} // namespace Engine::Detail

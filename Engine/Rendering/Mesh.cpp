@@ -1,0 +1,213 @@
+#include "Engine/Rendering/Mesh.h"
+
+#include "Engine/Core/Log.h"
+#include "Engine/Rendering/Detail/DeviceCore.h"
+#include "Engine/Rendering/Detail/MeshGpu.h"
+#include "Engine/Rendering/Detail/MorphSet.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace Engine {
+
+namespace {
+std::string Count(std::size_t n) { return std::to_string(n); }
+
+template <class T> void CheckSize(const std::vector<T>& array, std::size_t vertices, const char* what) {
+    if (!array.empty() && array.size() != vertices)
+        throw std::invalid_argument(std::string(what) + " has " + Count(array.size()) + " entries for " +
+                                    Count(vertices) + " vertices");
+}
+} // namespace
+
+Mesh::Mesh() = default;
+Mesh::~Mesh() = default;
+
+void Mesh::Changed() {
+    dirty_ = true;
+    boneBoundsValid_ = false;
+    morphs_.reset();
+}
+
+void Mesh::SetPositions(std::vector<Vector3> positions) {
+    positions_ = std::move(positions);
+    if (positions_.empty()) {
+        localBounds_ = {};
+    } else {
+        Vector3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        for (const auto& p : positions_) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        localBounds_ = Bounds::FromMinMax(lo, hi);
+    }
+    Changed();
+}
+
+void Mesh::SetNormals(std::vector<Vector3> normals) {
+    normals_ = std::move(normals);
+    Changed();
+}
+void Mesh::SetTangents(std::vector<Vector4> tangents) {
+    tangents_ = std::move(tangents);
+    Changed();
+}
+void Mesh::SetUv(std::vector<Vector2> uv) {
+    uv_ = std::move(uv);
+    Changed();
+}
+void Mesh::SetColors(std::vector<Vector4> colors) {
+    colors_ = std::move(colors);
+    Changed();
+}
+void Mesh::SetBoneWeights(std::vector<glm::u16vec4> indices, std::vector<Vector4> weights) {
+    if (indices.size() != weights.size())
+        throw std::invalid_argument("bone indices and weights differ in count");
+    boneIndices_ = std::move(indices);
+    boneWeights_ = std::move(weights);
+    Changed();
+}
+void Mesh::SetBindPoses(std::vector<Matrix4> bindPoses) {
+    bindPoses_ = std::move(bindPoses);
+    Changed();
+}
+
+int Mesh::AddSubMesh(std::span<const std::uint32_t> triangleIndices) {
+    if (triangleIndices.size() % 3 != 0)
+        throw std::invalid_argument("a triangle list needs a multiple of 3 indices, not " + Count(triangleIndices.size()));
+    SubMesh sub{static_cast<std::uint32_t>(indices_.size()), static_cast<std::uint32_t>(triangleIndices.size())};
+    indices_.insert(indices_.end(), triangleIndices.begin(), triangleIndices.end());
+    subMeshes_.push_back(sub);
+    Changed();
+    return static_cast<int>(subMeshes_.size()) - 1;
+}
+
+int Mesh::AddBlendShape(BlendShape shape) {
+    CheckSize(shape.deltaPositions, positions_.size(), "blend shape positions");
+    CheckSize(shape.deltaNormals, positions_.size(), "blend shape normals");
+    blendShapes_.push_back(std::move(shape));
+    Changed();
+    return static_cast<int>(blendShapes_.size()) - 1;
+}
+
+int Mesh::BlendShapeIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < blendShapes_.size(); ++i)
+        if (blendShapes_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void Mesh::RecalculateNormals() {
+    std::vector<Vector3> normals(positions_.size(), Vector3(0));
+    for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
+        std::uint32_t a = indices_[i], b = indices_[i + 1], c = indices_[i + 2];
+        if (a >= positions_.size() || b >= positions_.size() || c >= positions_.size()) continue;
+        // Area-weighted; the sign follows the counter-clockwise front of the engine's projection.
+        Vector3 n = glm::cross(positions_[b] - positions_[a], positions_[c] - positions_[a]);
+        normals[a] += n;
+        normals[b] += n;
+        normals[c] += n;
+    }
+    for (auto& n : normals) {
+        float len = glm::length(n);
+        n = len > 0 ? n / len : Vector3(0, 1, 0);
+    }
+    normals_ = std::move(normals);
+    Changed();
+}
+
+void Mesh::Validate() const {
+    std::size_t n = positions_.size();
+    CheckSize(normals_, n, "normals");
+    CheckSize(tangents_, n, "tangents");
+    CheckSize(uv_, n, "uv");
+    CheckSize(colors_, n, "colors");
+    CheckSize(boneWeights_, n, "bone weights");
+    for (std::size_t i = 0; i < indices_.size(); ++i)
+        if (indices_[i] >= n)
+            throw std::invalid_argument("index " + Count(indices_[i]) + " at " + Count(i) + " is out of range (" +
+                                        Count(n) + " vertices)");
+    for (std::size_t v = 0; v < boneIndices_.size(); ++v)
+        for (int k = 0; k < 4; ++k)
+            if (boneWeights_[v][k] != 0 && boneIndices_[v][k] >= bindPoses_.size())
+                throw std::invalid_argument("bone index " + Count(boneIndices_[v][k]) + " of vertex " + Count(v) +
+                                            " is out of range (" + Count(bindPoses_.size()) + " bind poses)");
+    for (const auto& shape : blendShapes_) {
+        CheckSize(shape.deltaPositions, n, "blend shape positions");
+        CheckSize(shape.deltaNormals, n, "blend shape normals");
+    }
+}
+
+void Mesh::Upload() {
+    if (destroyed_) throw std::logic_error("mesh " + name_ + " was destroyed");
+    Detail::DeviceCore* core = Detail::DeviceCore::Current();
+    if (!core) throw GraphicsDeviceError("no graphics device is current to upload a mesh on");
+    Validate();
+    if (normals_.empty() && !positions_.empty()) RecalculateNormals();
+    std::uint32_t generation = gpu_ ? gpu_->Generation() + 1 : 1;
+    gpu_.reset();
+    gpu_ = std::make_unique<Detail::MeshGpu>(*core, *this, generation);
+    dirty_ = false;
+}
+
+bool Mesh::IsUploaded() const { return gpu_ && !dirty_; }
+
+void Mesh::Destroy() {
+    destroyed_ = true;
+    gpu_.reset();
+    positions_ = {};
+    normals_ = {};
+    tangents_ = {};
+    uv_ = {};
+    colors_ = {};
+    boneIndices_ = {};
+    boneWeights_ = {};
+    bindPoses_ = {};
+    indices_ = {};
+    subMeshes_ = {};
+    blendShapes_ = {};
+    boneBounds_ = {};
+    morphs_.reset();
+}
+
+Detail::MeshGpu* Mesh::PrepareGpu() {
+    if (destroyed_ || positions_.empty() || indices_.empty()) return nullptr;
+    if (dirty_) {
+        try {
+            Upload();
+        } catch (const std::exception& e) {
+            // A broken mesh draws nothing until it is changed, and says so once.
+            Log::Error("mesh " + name_ + " cannot be drawn: " + e.what());
+            gpu_.reset();
+            dirty_ = false;
+        }
+    }
+    return gpu_.get();
+}
+
+const std::vector<Bounds>& Mesh::BoneBounds() const {
+    if (boneBoundsValid_) return boneBounds_;
+    std::vector<Vector3> lo(bindPoses_.size(), Vector3(std::numeric_limits<float>::max()));
+    std::vector<Vector3> hi(bindPoses_.size(), Vector3(std::numeric_limits<float>::lowest()));
+    for (std::size_t v = 0; v < boneIndices_.size() && v < positions_.size(); ++v) {
+        for (int k = 0; k < 4; ++k) {
+            std::size_t bone = boneIndices_[v][k];
+            if (boneWeights_[v][k] <= 0 || bone >= bindPoses_.size()) continue;
+            Vector3 p(bindPoses_[bone] * Vector4(positions_[v], 1.0f));
+            lo[bone] = glm::min(lo[bone], p);
+            hi[bone] = glm::max(hi[bone], p);
+        }
+    }
+    boneBounds_.resize(bindPoses_.size());
+    for (std::size_t b = 0; b < bindPoses_.size(); ++b)
+        boneBounds_[b] = lo[b].x <= hi[b].x ? Bounds::FromMinMax(lo[b], hi[b]) : Bounds{Vector3(0), Vector3(-1)};
+    boneBoundsValid_ = true;
+    return boneBounds_;
+}
+
+const Detail::MorphSet& Mesh::Morphs() const {
+    if (!morphs_) morphs_ = std::make_unique<Detail::MorphSet>(*this);
+    return *morphs_;
+}
+
+} // namespace Engine

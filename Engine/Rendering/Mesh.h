@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Engine/Math/Types.h"
+#include "Engine/Rendering/Bounds.h"
+
+#include <glm/gtc/type_precision.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+namespace Detail {
+class MeshGpu;
+struct MorphSet;
+} // namespace Detail
+
+// A range of the mesh's index buffer drawn with one material (a triangle list).
+struct SubMesh {
+    std::uint32_t indexStart = 0;
+    std::uint32_t indexCount = 0;
+};
+
+// A morph target: per-vertex deltas added with weight/100 (each array empty or one per vertex).
+struct BlendShape {
+    std::string name;
+    std::vector<Vector3> deltaPositions;
+    std::vector<Vector3> deltaNormals;
+};
+
+// Vertex data on the CPU plus its GL buffers. Optional arrays are empty or hold one entry per
+// position. Changing an array after the upload uploads again before the next draw.
+//
+// Skinning follows glTF: bind poses are the inverse bind matrices (mesh space to bone space);
+// a skinned vertex lands at sum(weight * boneWorld * bindPose * position) in world space.
+class Mesh {
+public:
+    Mesh();
+    ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    void SetPositions(std::vector<Vector3> positions);
+    void SetNormals(std::vector<Vector3> normals);
+    void SetTangents(std::vector<Vector4> tangents);
+    void SetUv(std::vector<Vector2> uv);
+    void SetColors(std::vector<Vector4> colors);
+    // Four influences per vertex; indices address the bind poses (and the renderer's bones).
+    void SetBoneWeights(std::vector<glm::u16vec4> indices, std::vector<Vector4> weights);
+    void SetBindPoses(std::vector<Matrix4> bindPoses);
+    // Appends a triangle list drawn with the next material slot; returns its index.
+    int AddSubMesh(std::span<const std::uint32_t> triangleIndices);
+    // Returns the new shape's index. Throws std::invalid_argument when an array's size is wrong.
+    int AddBlendShape(BlendShape shape);
+
+    std::size_t VertexCount() const { return positions_.size(); }
+    const std::vector<Vector3>& Positions() const { return positions_; }
+    const std::vector<Vector3>& Normals() const { return normals_; }
+    const std::vector<Vector4>& Tangents() const { return tangents_; }
+    const std::vector<Vector2>& Uv() const { return uv_; }
+    const std::vector<Vector4>& Colors() const { return colors_; }
+    const std::vector<glm::u16vec4>& BoneIndices() const { return boneIndices_; }
+    const std::vector<Vector4>& BoneWeights() const { return boneWeights_; }
+    const std::vector<Matrix4>& BindPoses() const { return bindPoses_; }
+    const std::vector<std::uint32_t>& Indices() const { return indices_; }
+    const std::vector<SubMesh>& SubMeshes() const { return subMeshes_; }
+    int SubMeshCount() const { return static_cast<int>(subMeshes_.size()); }
+    int BlendShapeCount() const { return static_cast<int>(blendShapes_.size()); }
+    const BlendShape& GetBlendShape(int index) const { return blendShapes_.at(static_cast<std::size_t>(index)); }
+    int BlendShapeIndex(std::string_view name) const; // -1 when absent
+    bool IsSkinned() const { return !boneWeights_.empty(); }
+
+    // Box of the positions (recomputed when they change).
+    const Bounds& LocalBounds() const { return localBounds_; }
+    // Smooth normals from the triangles.
+    void RecalculateNormals();
+
+    // Checks the arrays and uploads them (done before the first draw when not called). Throws
+    // std::invalid_argument naming the inconsistency (sizes, index or bone index out of range).
+    void Upload();
+    bool IsUploaded() const;
+    // Frees the GL buffers and the arrays at once; a destroyed mesh draws nothing.
+    void Destroy();
+    bool IsDestroyed() const { return destroyed_; }
+
+    // --- renderer internals ---
+    // Uploads when needed; nullptr for a destroyed or empty mesh.
+    Detail::MeshGpu* PrepareGpu();
+    // Per bone: the box of its weighted vertices in bone space (bindPose * position); boxes of
+    // bones without vertices have negative extents.
+    const std::vector<Bounds>& BoneBounds() const;
+    // Sparse morph deltas, built on first use.
+    const Detail::MorphSet& Morphs() const;
+
+private:
+    void Changed();
+    void Validate() const;
+
+    std::string name_;
+    std::vector<Vector3> positions_;
+    std::vector<Vector3> normals_;
+    std::vector<Vector4> tangents_;
+    std::vector<Vector2> uv_;
+    std::vector<Vector4> colors_;
+    std::vector<glm::u16vec4> boneIndices_;
+    std::vector<Vector4> boneWeights_;
+    std::vector<Matrix4> bindPoses_;
+    std::vector<std::uint32_t> indices_;
+    std::vector<SubMesh> subMeshes_;
+    std::vector<BlendShape> blendShapes_;
+    Bounds localBounds_;
+    bool destroyed_ = false;
+    bool dirty_ = true;
+    std::unique_ptr<Detail::MeshGpu> gpu_;
+    mutable std::vector<Bounds> boneBounds_;
+    mutable bool boneBoundsValid_ = false;
+    mutable std::unique_ptr<Detail::MorphSet> morphs_;
+};
+
+} // namespace Engine

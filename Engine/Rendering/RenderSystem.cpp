@@ -1,0 +1,104 @@
+#include "Engine/Rendering/RenderSystem.h"
+
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/Camera.h"
+#include "Engine/Rendering/Detail/DeviceCore.h"
+#include "Engine/Rendering/Detail/ForwardRenderer.h"
+#include "Engine/Rendering/Detail/RenderLists.h"
+#include "Engine/Rendering/RenderTexture.h"
+#include "Engine/Rendering/ScreenTarget.h"
+#include "Engine/Rendering/UiCanvas.h"
+#include "Engine/Screen/QualitySettings.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace Engine {
+
+namespace {
+
+struct RenderState {
+    std::weak_ptr<Detail::DeviceCore> core;
+    std::unique_ptr<Detail::ForwardRenderer> renderer;
+    std::vector<Camera*> cameras;
+    std::size_t drawCalls = 0;
+    bool warnedNoDevice = false;
+};
+
+Detail::FrameSettings SettingsFor(const QualitySettings& quality) {
+    QualityLevel level = quality.Current();
+    Detail::FrameSettings s;
+    s.msaaSamples = level.msaaSamples;
+    s.outlines = level.outlines;
+    s.maxFilter = level.maxFilter;
+    s.anisotropic = level.anisotropic;
+    return s;
+}
+
+void RenderFrame(Runtime& runtime, RenderState& rs) {
+    auto core = rs.core.lock();
+    if (!core || !core->device) {
+        if (!rs.warnedNoDevice) Log::Error("render system: the graphics device is gone; nothing is drawn");
+        rs.warnedNoDevice = true;
+        return;
+    }
+    core->EnsureCurrent();
+    core->state.EnsureBaseline();
+    auto& lists = Detail::RenderLists::Of(runtime);
+
+    ScreenTarget& screen = ScreenTarget::Of(runtime);
+    GLuint screenFbo = screen.Prepare(*core);
+    core->state.BindFramebuffer(screenFbo);
+    core->state.Viewport(0, 0, screen.Width(), screen.Height());
+    core->state.SetScissorTest(false);
+    core->state.SetDepth(true, true);
+    GL_CALL(glClearColor(0, 0, 0, 1));
+    GL_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+
+    Detail::FrameSettings settings = SettingsFor(QualitySettings::Of(runtime));
+    rs.renderer->BeginFrame(lists, settings);
+
+    rs.cameras.clear();
+    for (Camera* c : lists.cameras)
+        if (c->IsActiveAndEnabled()) rs.cameras.push_back(c);
+    std::stable_sort(rs.cameras.begin(), rs.cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
+    for (Camera* camera : rs.cameras) {
+        if (const auto& target = camera->TargetTexture()) {
+            if (!target->Create()) continue;
+            rs.renderer->RenderCamera(*camera, target->FramebufferName(), target->Width(), target->Height(), lists);
+        } else {
+            rs.renderer->RenderCamera(*camera, screenFbo, screen.Width(), screen.Height(), lists);
+        }
+    }
+    for (UiCanvas* canvas : lists.canvases)
+        if (canvas->IsActiveAndEnabled() && !canvas->WorldCamera())
+            rs.renderer->DrawOverlay(*canvas, screenFbo, screen.Width(), screen.Height());
+    rs.drawCalls = rs.renderer->DrawCalls();
+}
+
+} // namespace
+
+void RenderSystem::Install(Runtime& runtime, GraphicsDevice& device) {
+    auto& lists = Detail::RenderLists::Of(runtime);
+    if (lists.renderInstalled) {
+        Log::Warning("render system: already installed on this runtime");
+        return;
+    }
+    lists.renderInstalled = true;
+    auto state = std::make_shared<RenderState>();
+    state->core = device.Core().weak_from_this();
+    state->renderer = std::make_unique<Detail::ForwardRenderer>(device.Core());
+    runtime.Service<std::shared_ptr<RenderState>>() = state;
+    Runtime* rt = &runtime;
+    runtime.AddSystem(FramePhase::Render, [rt, state] { RenderFrame(*rt, *state); });
+}
+
+std::size_t RenderSystem::LastFrameDrawCalls(Runtime& runtime) {
+    auto& state = runtime.Service<std::shared_ptr<RenderState>>();
+    return state ? state->drawCalls : 0;
+}
+
+} // namespace Engine

@@ -41,10 +41,11 @@ int Runner::Run() {
     const std::string scene = options_.scene ? options_.scene->string() : std::string();
     if (options_.scene) config.scene_file = scene.c_str();
     config.seed = options_.seed;
-    // The bridge and the traces outlive the stage: components may still report while it closes.
+    // The bridge, the traces and the clock outlive the stage: components may still report while it closes.
     Engine::Runtime* runtime = nullptr;
     Host::StdioBridge bridge(stdout, [&runtime] { return runtime ? runtime->GetTime().FrameCount() : 0; });
     std::vector<std::unique_ptr<Trace>> traces;
+    double simulatedSeconds = 0;
     std::unique_ptr<stage_t, StageDeleter> handle(stage_create(&config));
     if (!handle) {
         std::fprintf(stderr, "dorozar-stage: cannot make the stage from the scene %s\n",
@@ -67,7 +68,11 @@ int Runner::Run() {
     if (!script_.empty() && script_.back().frame > frames)
         Engine::Log::Warning("script lines after frame " + std::to_string(frames) + " do not run");
 
+    // In fixed-step runs the real-time clock follows the frames too, so a run repeats exactly.
+    if (!options_.realtime) runtime->GetTime().SetRealClock([&simulatedSeconds] { return simulatedSeconds; });
+
     using Clock = std::chrono::steady_clock;
+    // Real-time runs are paced at --fps.
     const auto period = std::chrono::duration<double>(1.0 / options_.fps);
     const float fixedStep = static_cast<float>(1.0 / options_.fps);
     const auto start = Clock::now();
@@ -79,6 +84,7 @@ int Runner::Run() {
             stage_send_message(handle.get(), m.object.c_str(), m.method.c_str(), m.arg.c_str());
         }
         float step = fixedStep;
+        simulatedSeconds += fixedStep;
         if (options_.realtime) {
             std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * (frame - 1)));
             const auto now = Clock::now();

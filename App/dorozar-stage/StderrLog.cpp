@@ -7,7 +7,9 @@
 
 StderrLog::StderrLog() {
     sinkId_ = Engine::Log::AddSink([](Engine::LogLevel level, std::string_view text) {
-        std::string line = "[" + std::string(Engine::ToString(level)) + "] ";
+        std::string line;
+        line.reserve(text.size() + 16);
+        line.append(1, '[').append(Engine::ToString(level)).append("] ");
         // One entry, one line: a reader splits on newlines.
         for (char c : text) {
             if (c == '\n')

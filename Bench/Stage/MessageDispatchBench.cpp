@@ -52,25 +52,37 @@ void NumberMessageAndFrame(benchmark::State& state) {
 BENCHMARK(FrameOnly);
 BENCHMARK(NumberMessageAndFrame);
 
-// Prints the ratio of each benchmark to the baseline after the usual table.
+// Prints the ratio of the message benchmark to the baseline after the usual table (from the
+// means when repetitions are asked for).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                perIteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "mean") means_[name] = run.GetAdjustedRealTime();
+            } else {
+                sums_[name] += run.GetAdjustedRealTime();
+                ++counts_[name];
+            }
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto base = perIteration_.find("FrameOnly");
-        const auto message = perIteration_.find("NumberMessageAndFrame");
-        if (base != perIteration_.end() && message != perIteration_.end() && base->second > 0)
-            std::printf("number message + frame / frame alone: %.2f\n", message->second / base->second);
+        const double base = Time("FrameOnly"), message = Time("NumberMessageAndFrame");
+        if (base > 0 && message > 0) std::printf("number message + frame / frame alone: %.2f\n", message / base);
     }
 
 private:
-    std::map<std::string, double> perIteration_;
+    double Time(const std::string& name) const {
+        if (auto it = means_.find(name); it != means_.end()) return it->second;
+        auto sum = sums_.find(name);
+        return sum == sums_.end() ? 0 : sum->second / counts_.at(name);
+    }
+    std::map<std::string, double> means_, sums_;
+    std::map<std::string, int> counts_;
 };
 
 } // namespace

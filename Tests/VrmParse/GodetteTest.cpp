@@ -15,7 +15,7 @@ namespace {
 
 using Engine::HumanBodyBones;
 
-class Godette : public ::testing::Test {
+class VrmParseGodette : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!std::filesystem::exists(GodettePath)) return;
@@ -47,10 +47,10 @@ protected:
     static Vrm::VrmDocument* doc_;
 };
 
-std::vector<std::uint8_t>* Godette::bytes_ = nullptr;
-Vrm::VrmDocument* Godette::doc_ = nullptr;
+std::vector<std::uint8_t>* VrmParseGodette::bytes_ = nullptr;
+Vrm::VrmDocument* VrmParseGodette::doc_ = nullptr;
 
-TEST_F(Godette, MapsItsHumanoidBones) {
+TEST_F(VrmParseGodette, MapsItsHumanoidBones) {
     const auto& nodes = doc_->humanoid.nodes;
     EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](int n) { return n != -1; }), 45);
     EXPECT_EQ(doc_->humanoid.Node(HumanBodyBones::Hips), 1);
@@ -58,7 +58,7 @@ TEST_F(Godette, MapsItsHumanoidBones) {
 }
 
 // The file faces -Z in glTF space; after conversion the avatar faces +Z with its left on -X.
-TEST_F(Godette, StandsInEngineAxes) {
+TEST_F(VrmParseGodette, StandsInEngineAxes) {
     EXPECT_LT(BonePosition(HumanBodyBones::LeftUpperArm).x, -0.05f);
     EXPECT_GT(BonePosition(HumanBodyBones::RightUpperArm).x, 0.05f);
     EXPECT_LT(BonePosition(HumanBodyBones::LeftHand).x, BonePosition(HumanBodyBones::LeftLowerArm).x);
@@ -84,7 +84,7 @@ TEST_F(Godette, StandsInEngineAxes) {
 
 // Each converted node, composed to world space, equals the file's world matrix reflected
 // through the XY plane (computed here from the raw JSON).
-TEST_F(Godette, WorldMatricesAreTheFilesReflected) {
+TEST_F(VrmParseGodette, WorldMatricesAreTheFilesReflected) {
     const auto json = SplitGlb(*bytes_).json;
     const auto& nodes = json["nodes"];
     std::vector<int> parent(nodes.size(), -1);
@@ -111,7 +111,7 @@ TEST_F(Godette, WorldMatricesAreTheFilesReflected) {
 }
 
 // Bound in the rest pose: each joint's world matrix undoes its inverse bind matrix.
-TEST_F(Godette, InverseBindMatricesMatchTheRestPose) {
+TEST_F(VrmParseGodette, InverseBindMatricesMatchTheRestPose) {
     ASSERT_EQ(doc_->skins.size(), 1u);
     const auto& skin = doc_->skins[0];
     ASSERT_EQ(skin.inverseBindMatrices.size(), skin.joints.size());
@@ -122,7 +122,7 @@ TEST_F(Godette, InverseBindMatricesMatchTheRestPose) {
     }
 }
 
-TEST_F(Godette, ReadsExpressionsAndSprings) {
+TEST_F(VrmParseGodette, ReadsExpressionsAndSprings) {
     std::set<Vrm::BlendShapePreset> presets;
     for (const auto& g : doc_->blendShapeGroups) presets.insert(g.preset);
     using P = Vrm::BlendShapePreset;
@@ -156,7 +156,7 @@ TEST_F(Godette, ReadsExpressionsAndSprings) {
     EXPECT_NEAR(springs.colliderGroups[0].colliders[0].offset.z, -0.04f, 1e-6f);
 }
 
-TEST_F(Godette, ReadsMaterialsTexturesAndMeta) {
+TEST_F(VrmParseGodette, ReadsMaterialsTexturesAndMeta) {
     ASSERT_EQ(doc_->materials.size(), 4u);
     const auto& face = doc_->materials[0];
     ASSERT_TRUE(face.properties.has_value());
@@ -190,7 +190,7 @@ TEST_F(Godette, ReadsMaterialsTexturesAndMeta) {
 }
 
 // The body's three primitives share one vertex buffer in the file; they share it here too.
-TEST_F(Godette, SharesVertexDataBetweenPrimitives) {
+TEST_F(VrmParseGodette, SharesVertexDataBetweenPrimitives) {
     const auto& body = doc_->meshes.at(1);
     EXPECT_EQ(body.primitives.size(), 3u);
     EXPECT_EQ(body.vertexData.size(), 1u);

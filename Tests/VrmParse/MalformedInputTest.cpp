@@ -25,7 +25,7 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t 
     for (int i = 0; i < 4; ++i) bytes[offset + std::size_t(i)] = std::uint8_t(value >> (8 * i));
 }
 
-class MalformedGodette : public ::testing::Test {
+class VrmParseMalformedGodette : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(GodettePath)) GTEST_SKIP() << "fixture not found: " << GodettePath;
@@ -46,9 +46,9 @@ protected:
     GlbParts parts_;
 };
 
-TEST_F(MalformedGodette, RebuiltFileStillParses) { EXPECT_NO_THROW(Vrm::ParseGlb(BuildGlb(parts_))); }
+TEST_F(VrmParseMalformedGodette, RebuiltFileStillParses) { EXPECT_NO_THROW(Vrm::ParseGlb(BuildGlb(parts_))); }
 
-TEST_F(MalformedGodette, ContainerFaultsAreNamed) {
+TEST_F(VrmParseMalformedGodette, ContainerFaultsAreNamed) {
     struct Case {
         const char* name;
         std::function<void(std::vector<std::uint8_t>&)> edit;
@@ -74,7 +74,7 @@ TEST_F(MalformedGodette, ContainerFaultsAreNamed) {
     }
 }
 
-TEST_F(MalformedGodette, TruncationIsReportedAtEveryLayer) {
+TEST_F(VrmParseMalformedGodette, TruncationIsReportedAtEveryLayer) {
     const std::size_t json = JsonLength();
     for (const std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{11}, std::size_t{12}, std::size_t{17},
                                    std::size_t{20}, 20 + json / 2, 20 + json + 4, 20 + json + 8 + 1000,
@@ -85,7 +85,7 @@ TEST_F(MalformedGodette, TruncationIsReportedAtEveryLayer) {
     }
 }
 
-TEST_F(MalformedGodette, GltfAndVrmFaultsAreNamed) {
+TEST_F(VrmParseMalformedGodette, GltfAndVrmFaultsAreNamed) {
     using J = nlohmann::json;
     struct Case {
         const char* name;
@@ -153,7 +153,7 @@ TEST_F(MalformedGodette, GltfAndVrmFaultsAreNamed) {
     }
 }
 
-TEST_F(MalformedGodette, BadVrmEntriesAreSkippedWithAWarning) {
+TEST_F(VrmParseMalformedGodette, BadVrmEntriesAreSkippedWithAWarning) {
     const auto bytes = WithJson([](nlohmann::json& j) {
         auto& vrm = j["extensions"]["VRM"];
         vrm["blendShapeMaster"]["blendShapeGroups"][1]["binds"][0]["mesh"] = 42;
@@ -175,7 +175,7 @@ TEST_F(MalformedGodette, BadVrmEntriesAreSkippedWithAWarning) {
 
 // Cuts at many places and random byte damage must end in success or ImportError, never in a
 // crash, a hang or another exception (the sanitizer build checks the memory side).
-TEST_F(MalformedGodette, SurvivesSystematicDamage) {
+TEST_F(VrmParseMalformedGodette, SurvivesSystematicDamage) {
     for (std::size_t size = 0; size < valid_.size(); size += size < 64 ? 1 : 4099) {
         const std::vector<std::uint8_t> cut(valid_.begin(), valid_.begin() + std::ptrdiff_t(size));
         EXPECT_THROW(Vrm::ParseGlb(cut), Vrm::ImportError) << size;
@@ -199,7 +199,7 @@ TEST_F(MalformedGodette, SurvivesSystematicDamage) {
 
 // Swaps numbers in the JSON (indices, counts, offsets, factors) for hostile values: every
 // reference check has to hold, as nothing else stands between these and the buffers.
-TEST_F(MalformedGodette, SurvivesHostileNumbers) {
+TEST_F(VrmParseMalformedGodette, SurvivesHostileNumbers) {
     std::vector<nlohmann::json::json_pointer> numbers;
     std::function<void(const nlohmann::json&, const nlohmann::json::json_pointer&)> collect =
         [&](const nlohmann::json& value, const nlohmann::json::json_pointer& at) {

@@ -215,6 +215,9 @@ struct GltfSource::Impl {
             CheckOptionalIndex(pbr.baseColorTexture.index, textureCount, what + ": baseColorTexture");
             g.baseColorTexture = pbr.baseColorTexture.index;
             g.baseColorTexCoord = pbr.baseColorTexture.texCoord;
+            if (g.baseColorTexCoord != 0)
+                warnings.push_back(what + ": base colour uses TEXCOORD_" + std::to_string(g.baseColorTexCoord) +
+                                   "; only TEXCOORD_0 is read");
             g.metallicFactor = float(pbr.metallicFactor);
             g.roughnessFactor = float(pbr.roughnessFactor);
             CheckOptionalIndex(source.normalTexture.index, textureCount, what + ": normalTexture");
@@ -419,7 +422,9 @@ GltfSource::GltfSource(std::span<const std::uint8_t> glb, std::span<const std::u
         const bool jsonFault = error.find("json.exception") != std::string::npos ||
                                error.find("JSON object") != std::string::npos ||
                                error.find("JSON string") != std::string::npos;
-        throw ImportError((jsonFault ? "invalid JSON: " : "malformed glTF: ") + Trimmed(error));
+        const std::string reason = Trimmed(error);
+        throw ImportError((jsonFault ? "invalid JSON: " : "malformed glTF: ") +
+                          (reason.empty() ? std::string("rejected by the glTF reader") : reason));
     }
 }
 

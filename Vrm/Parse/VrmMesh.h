@@ -36,7 +36,7 @@ struct VrmVertexData {
 struct VrmPrimitive {
     int vertexData = -1; // index into VrmMesh::vertexData
     std::vector<std::uint32_t> indices;
-    int material = -1;
+    int material = -1; // -1: the default material
 };
 
 struct VrmMesh {

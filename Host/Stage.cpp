@@ -1,5 +1,6 @@
 #include "Host/Stage.h"
 
+#include "Engine/Animation/AnimationSystem.h"
 #include "Scripts/StageComponents.h"
 
 namespace Host {
@@ -28,7 +29,7 @@ void Stage::AddLateStepObserver(std::function<void()> observer) { lateStepObserv
 // The one place engine systems are installed. Within a phase they run in the order added.
 void Stage::InstallSystems() {
     // Network transfers (FramePhase::BeforeRoutines) go here.
-    // The animation system (FramePhase::Animation) goes here.
+    Engine::AnimationSystem::Install(*runtime_);
 
     // First in the render phase, so observers see the frame as LateUpdate left it.
     runtime_->AddSystem(Engine::FramePhase::Render, [this] {

@@ -1,8 +1,30 @@
 #include "Scripts/StageComponents.h"
 
 #include "Engine/Core/ComponentRegistry.h"
+#include "Engine/Animation/StateMachineBehaviourRegistry.h"
+#include "Scripts/CameraPositionController.h"
+#include "Scripts/DorozarIvazAvatar/AvatarAnimationSetter.h"
+#include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
+#include "Scripts/DorozarIvazAvatar/AvatarHeadRotator.h"
+#include "Scripts/DorozarIvazAvatar/AvatarSpineRotator.h"
+#include "Scripts/DorozarIvazAvatar/AvatarStateMachineBehaviour.h"
+#include "Scripts/DorozarIvazAvatar/VRMBlendShapeController.h"
 #include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
+#include "Scripts/MaterialReferer.h"
+#include "Scripts/SceneInitializer.h"
 
 void RegisterStageComponents(Engine::ComponentRegistry& registry) {
     registry.Register<Inputs::AvatarNativeMessageEventProvider>("AvatarNativeMessageEventProvider");
+    registry.Register<DorozarIvazAvatar::AvatarComponentProvider>("AvatarComponentProvider");
+    registry.Register<DorozarIvazAvatar::VRMBlendShapeController>("VRMBlendShapeController");
+    registry.Register<DorozarIvazAvatar::AvatarHeadRotator>("AvatarHeadRotator");
+    registry.Register<DorozarIvazAvatar::AvatarSpineRotator>("AvatarSpineRotator");
+    registry.Register<DorozarIvazAvatar::AvatarAnimationSetter>("AvatarAnimationSetter");
+    registry.Register<CameraPositionController>("CameraPositionController");
+    registry.Register<SceneInitializer>("SceneInitializer");
+    registry.Register<MaterialReferer>("MaterialReferer");
+
+    auto& behaviours = Engine::StateMachineBehaviourRegistry::Shared();
+    if (!behaviours.Has("AvatarStateMachineBehaviour"))
+        behaviours.Register<DorozarIvazAvatar::AvatarStateMachineBehaviour>("AvatarStateMachineBehaviour");
 }

@@ -94,7 +94,8 @@ StageRun RunStage(const std::vector<std::string>& args, const std::string& scrip
     std::istringstream lines(run.stdoutText);
     for (std::string line; std::getline(lines, line);) {
         try {
-            run.lines.push_back(nlohmann::json::parse(line));
+            auto value = nlohmann::json::parse(line);
+            (value.contains("bridge") ? run.bridge : run.lines).push_back(std::move(value));
         } catch (const nlohmann::json::exception&) {
             ADD_FAILURE() << "standard output carries a line that is not JSON: " << line;
         }

@@ -8,7 +8,8 @@
 // One run of the built dorozar-stage binary.
 struct StageRun {
     int exitStatus = -1;
-    std::vector<nlohmann::json> lines; // standard output, one JSON value per line
+    std::vector<nlohmann::json> lines;  // trace lines of standard output
+    std::vector<nlohmann::json> bridge; // bridge-call lines of standard output
     std::string stdoutText;
     std::string stderrText;
 };

@@ -88,7 +88,7 @@ TEST(RunnerInputsTrace, HoldsTheValuesAtTheEndOfTheFrame) {
     EXPECT_EQ(run.lines[1]["inputs"], later);
     EXPECT_EQ(run.lines[2]["inputs"], later);
     // Keys in the documented order, as a reader diffing traces expects.
-    EXPECT_EQ(run.stdoutText.substr(0, run.stdoutText.find('\n')).find(R"({"frame":1,"inputs":{"volume":0.3,"A":0.7,)"), 0u);
+    EXPECT_NE(run.stdoutText.find("\n{\"frame\":1,\"inputs\":{\"volume\":0.3,\"A\":0.7,"), std::string::npos);
 }
 
 TEST(RunnerInputsTrace, HeadIsThePushOfEachFrame) {
@@ -208,7 +208,7 @@ TEST(RunnerFlags, RunTheAskedFrames) {
         std::vector<std::string> args;
         std::size_t lines;
     } cases[] = {
-        {{"--frames", "3"}, 0},                                        // no trace, no bridge call: silence
+        {{"--frames", "3"}, 0},                                        // no trace: bridge calls only
         {{"--trace", "all", "--frames", "2"}, 2},                      // all = every kind of this build
         {{"--trace", "inputs,inputs", "--frames=2"}, 2},               // a kind once
         {{"--trace", "inputs", "--fps", "5"}, 5},                      // one second by default

@@ -1,0 +1,37 @@
+#include "Scripts/DorozarIvazAvatar/AvatarBoneRotator.h"
+
+#include "Engine/Animation/Animator.h"
+#include "Engine/Math/Math.h"
+#include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
+#include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
+
+#include <algorithm>
+
+namespace DorozarIvazAvatar {
+
+void AvatarBoneRotator::Start() {
+    _avatarComponentProvider = Engine::Ref(GetComponent<AvatarComponentProvider>());
+    if (!_avatarComponentProvider) return;
+    _avatarNativeMessageEventProvider = Engine::Ref(_avatarComponentProvider->GetAvatarNativeMessageEventProvider());
+    if (auto* inputs = _avatarNativeMessageEventProvider.Get())
+        inputs->OnReceivePhysicalHeadRotation().Subscribe(*this, [this](const Engine::Quaternion& q) { Rotate(q); });
+}
+
+Engine::Vector3 AvatarBoneRotator::LimitRoll(Engine::Vector3 euler) {
+    euler.z = euler.z > 180 ? std::clamp(euler.z, 300.0f, 360.0f) : std::clamp(euler.z, 0.0f, 60.0f);
+    return euler;
+}
+
+void AvatarBoneRotator::Rotate(const Engine::Quaternion& deviceRotation) {
+    auto* registry = _avatarComponentProvider.Get();
+    Engine::Animator* animator = registry ? registry->GetAvatarAnimator() : nullptr;
+    if (!animator) return;
+    Engine::Transform* bone = animator->GetBoneTransform(bone_);
+
+    Engine::Quaternion target = Engine::Math::FromEuler(LimitRoll(Engine::Math::ToEuler(deviceRotation)));
+    preRotationTarget = Engine::Math::Slerp(preRotationTarget, target, lowPassRate);
+    if (!bone) return;
+    bone->SetRotation(Engine::Math::Nlerp(bone->Rotation(), preRotationTarget, share_));
+}
+
+} // namespace DorozarIvazAvatar

@@ -22,7 +22,7 @@ VrmDocument ParseGlb(std::span<const std::uint8_t> bytes) {
     source.ReadInto(document);
 
     document.exporterVersion = vrm["exporterVersion"].String();
-    document.specVersion = vrm["specVersion"].String();
+    document.vrmVersion = vrm["specVersion"].String();
     ReadHumanoid(vrm["humanoid"], document);
     ReadMeta(vrm["meta"], document);
     ReadMaterialProperties(vrm["materialProperties"], document);

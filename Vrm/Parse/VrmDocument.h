@@ -21,7 +21,7 @@ namespace Vrm {
 // Every index between records is in range (or -1 where a field says it may be).
 struct VrmDocument {
     std::string exporterVersion;
-    std::string specVersion;
+    std::string vrmVersion; // as the file states it, normally "0.0"
 
     std::vector<VrmNode> nodes;
     std::vector<int> sceneRoots;

@@ -86,6 +86,11 @@ void ParseKey(HumanoidClip& clip, const JsonValue& key, std::size_t index) {
                 clip.AddRotationKey(*bone, t, BoneValue(*bones->Get(name), name));
             }
         }
+        if (auto grounding = key.Get("grounding")) {
+            if (!grounding->IsNumber() || !(grounding->AsFloat() >= 0 && grounding->AsFloat() <= 1))
+                throw AnimationAssetError("\"grounding\" must be a number in 0..1");
+            clip.AddGroundingKey(t, grounding->AsFloat());
+        }
         if (auto hips = key.Get("hips")) {
             std::vector<float> n = Numbers(*hips, "\"hips\"");
             if (n.size() != 3) throw AnimationAssetError("\"hips\" needs 3 numbers");
@@ -96,7 +101,36 @@ void ParseKey(HumanoidClip& clip, const JsonValue& key, std::size_t index) {
     }
 }
 
-std::shared_ptr<HumanoidClip> ParseDocument(const JsonValue& doc, std::string name) {
+std::shared_ptr<HumanoidClip> ParseDocument(const JsonValue& doc, std::string name, const std::filesystem::path& dir);
+
+// Bones the clip does not key take the whole track of its base clip (shared hand shapes).
+void ApplyBase(HumanoidClip& clip, const JsonValue& doc, const std::filesystem::path& dir) {
+    auto base = doc.Get("base");
+    if (!base) return;
+    if (!base->IsString()) throw AnimationAssetError("\"base\" must name a clip file");
+    std::filesystem::path file = dir / base->AsString();
+    JsonValue baseDoc;
+    try {
+        baseDoc = JsonValue::Parse(ReadAssetFile(file));
+    } catch (const JsonError& e) {
+        throw AnimationAssetError(file.string() + ": " + e.what());
+    }
+    if (baseDoc.Get("base")) throw AnimationAssetError(file.string() + ": a base clip cannot have a base itself");
+    std::shared_ptr<HumanoidClip> from;
+    try {
+        from = ParseDocument(baseDoc, file.string(), dir);
+    } catch (const AnimationAssetError& e) {
+        throw AnimationAssetError(file.string() + ": " + e.what());
+    }
+    for (std::size_t i = 0; i < HumanBoneCount; ++i) {
+        auto bone = static_cast<HumanBodyBones>(i);
+        if (!clip.Track(bone).empty()) continue;
+        for (const auto& key : from->Track(bone))
+            clip.AddRotationKey(bone, std::min(key.time, clip.Duration()), key.value);
+    }
+}
+
+std::shared_ptr<HumanoidClip> ParseDocument(const JsonValue& doc, std::string name, const std::filesystem::path& dir) {
     if (!doc.IsObject()) throw AnimationAssetError("the clip is not a JSON object");
     auto duration = doc.Get("duration");
     if (!duration || !duration->IsNumber() || !(duration->AsFloat() > 0))
@@ -121,6 +155,7 @@ std::shared_ptr<HumanoidClip> ParseDocument(const JsonValue& doc, std::string na
     auto keys = doc.Get("keys");
     if (!keys || !keys->IsArray() || keys->Size() == 0) throw AnimationAssetError("\"keys\" must be a non-empty array");
     for (std::size_t i = 0; i < keys->Size(); ++i) ParseKey(*clip, keys->At(i), i);
+    ApplyBase(*clip, doc, dir);
     return clip;
 }
 
@@ -132,7 +167,7 @@ HumanoidClip::HumanoidClip(std::string name, float duration, bool loop)
 std::shared_ptr<const HumanoidClip> HumanoidClip::Load(const std::filesystem::path& file) {
     std::string text = ReadAssetFile(file);
     try {
-        return ParseDocument(JsonValue::Parse(text), file.stem().stem().string());
+        return ParseDocument(JsonValue::Parse(text), file.stem().stem().string(), file.parent_path());
     } catch (const JsonError& e) {
         throw AnimationAssetError(file.string() + ": " + e.what());
     } catch (const AnimationAssetError& e) {
@@ -143,7 +178,7 @@ std::shared_ptr<const HumanoidClip> HumanoidClip::Load(const std::filesystem::pa
 std::shared_ptr<const HumanoidClip> HumanoidClip::Parse(std::string_view json, std::string name) {
     std::string label = name;
     try {
-        return ParseDocument(JsonValue::Parse(json), std::move(name));
+        return ParseDocument(JsonValue::Parse(json), std::move(name), std::filesystem::current_path());
     } catch (const JsonError& e) {
         throw AnimationAssetError(label + ": " + e.what());
     } catch (const AnimationAssetError& e) {
@@ -158,6 +193,10 @@ void HumanoidClip::AddRotationKey(HumanBodyBones bone, float time, const Quatern
 }
 
 void HumanoidClip::AddHipsKey(float time, const Vector3& offset) { InsertSorted(hips_, PositionKey{time, offset}); }
+
+void HumanoidClip::AddGroundingKey(float time, float grounding) {
+    InsertSorted(grounding_, ScalarKey{time, Math::Clamp01(grounding)});
+}
 
 HumanoidPose HumanoidClip::Sample(float time, bool loop) const {
     if (!std::isfinite(time)) time = 0;
@@ -175,6 +214,11 @@ HumanoidPose HumanoidClip::Sample(float time, bool loop) const {
         Segment s = Locate(keys, time, duration_, loop);
         pose.rotations[i] = Math::Slerp(keys[s.from].value, keys[s.to].value, Shape(s.u, interpolation_));
         pose.animated.set(i);
+    }
+    if (!grounding_.empty()) {
+        Segment s = Locate(grounding_, time, duration_, loop);
+        float u = Shape(s.u, interpolation_);
+        pose.grounding = grounding_[s.from].value + (grounding_[s.to].value - grounding_[s.from].value) * u;
     }
     if (!hips_.empty()) {
         Segment s = Locate(hips_, time, duration_, loop);

@@ -25,7 +25,11 @@ namespace Engine {
 // at that time; its track interpolates between the keys that name it. "hips" is in hips heights
 // (see HumanoidPose). Looping clips wrap from the last key back to the first at `duration`.
 // "interpolation": "linear" slerps at constant speed, "ease" eases in and out of every key.
-// "grounded" (default true) keeps the lowest foot on the ground.
+// "grounded" (default true) keeps the lowest foot on the ground; a key's "grounding" (0..1)
+// overrides it from there on (interpolated), so a jump can let go of the ground in flight and
+// give the hips height directly. "base" names a clip file
+// (relative to this one) whose tracks fill in the bones this clip has no keys for, so shared
+// details such as relaxed hands are written once.
 class HumanoidClip {
 public:
     enum class Interpolation { Linear, Ease };
@@ -37,16 +41,22 @@ public:
         float time;
         Vector3 value;
     };
+    struct ScalarKey {
+        float time;
+        float value;
+    };
 
     HumanoidClip(std::string name, float duration, bool loop);
 
     // Throw AnimationAssetError naming the file and the fault.
     static std::shared_ptr<const HumanoidClip> Load(const std::filesystem::path& file);
+    // A "base" is looked up relative to the working directory.
     static std::shared_ptr<const HumanoidClip> Parse(std::string_view json, std::string name);
 
     // Building (before the clip is shared). Keys may come in any order.
     void AddRotationKey(HumanBodyBones bone, float time, const Quaternion& rotation);
     void AddHipsKey(float time, const Vector3& offset);
+    void AddGroundingKey(float time, float grounding);
     void SetGrounded(bool grounded) { grounded_ = grounded; }
     void SetInterpolation(Interpolation interpolation) { interpolation_ = interpolation; }
 
@@ -71,6 +81,7 @@ private:
     Interpolation interpolation_ = Interpolation::Linear;
     std::array<std::vector<RotationKey>, HumanBoneCount> tracks_;
     std::vector<PositionKey> hips_;
+    std::vector<ScalarKey> grounding_;
 };
 
 } // namespace Engine

@@ -16,9 +16,10 @@ namespace Engine {
 // parent bone, like a local rotation: the identity leaves a bone as in the rest pose.
 //
 // The hips offset is in units of the rig's rest hips height (0.1 is a tenth of the standing
-// hips height), so one pose fits any avatar size. `grounding` (0..1) asks the rig to move the
-// hips vertically so that the lowest point of the feet stays at its rest height; with grounding
-// the offset's y lifts the feet off the ground (a jump), without it y moves the hips directly.
+// hips height), so one pose fits any avatar size. `grounding` (0..1) is the share of the
+// vertical correction that brings the lowest point of the feet to its rest height: the hips
+// end up at rest + hipsOffset * hipsHeight + grounding * correction. With full grounding the
+// offset's y lifts the feet off the ground; without it y moves the hips directly.
 struct HumanoidPose {
     std::array<Quaternion, HumanBoneCount> rotations;
     std::bitset<HumanBoneCount> animated;

@@ -1,0 +1,290 @@
+#include "Vrm/Build/AvatarBuild.h"
+
+#include "Vrm/Build/AvatarComponents.h"
+#include "Vrm/Build/CpuStage.h"
+#include "Vrm/Build/WorkerPool.h"
+#include "Vrm/MToonMaterial.h"
+#include "Vrm/Parse/ImportError.h"
+#include "Vrm/Parse/VrmDocument.h"
+
+#include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
+#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/Material.h"
+#include "Engine/Rendering/Mesh.h"
+#include "Engine/Rendering/Renderer.h"
+#include "Engine/Rendering/Texture2D.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace Vrm::Build {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool UsesMipmaps(TextureFilter f) {
+    return f == TextureFilter::NearestMipmapNearest || f == TextureFilter::LinearMipmapNearest ||
+           f == TextureFilter::NearestMipmapLinear || f == TextureFilter::LinearMipmapLinear;
+}
+
+Engine::TextureWrapMode WrapOf(TextureWrap w) {
+    switch (w) {
+    case TextureWrap::Repeat: return Engine::TextureWrapMode::Repeat;
+    case TextureWrap::ClampToEdge: return Engine::TextureWrapMode::Clamp;
+    case TextureWrap::MirroredRepeat: return Engine::TextureWrapMode::Mirror;
+    }
+    return Engine::TextureWrapMode::Repeat;
+}
+
+Engine::TextureOptions OptionsOf(const VrmSampler& s) {
+    Engine::TextureOptions o;
+    o.mipmaps = UsesMipmaps(s.minFilter);
+    o.srgb = true; // every texture the materials sample is colour
+    const bool nearest = s.magFilter == TextureFilter::Nearest &&
+                         (s.minFilter == TextureFilter::Nearest || s.minFilter == TextureFilter::NearestMipmapNearest);
+    if (nearest)
+        o.filter = Engine::FilterMode::Point;
+    else if (s.minFilter == TextureFilter::LinearMipmapLinear || s.minFilter == TextureFilter::NearestMipmapLinear)
+        o.filter = Engine::FilterMode::Trilinear;
+    else
+        o.filter = Engine::FilterMode::Bilinear;
+    o.wrap = WrapOf(s.wrapS);
+    return o;
+}
+
+std::string Describe(const char* what, std::size_t index, const std::string& name) {
+    return std::string(what) + " " + std::to_string(index) + (name.empty() ? "" : " (" + name + ")");
+}
+
+} // namespace
+
+AvatarBuild::AvatarBuild(Engine::Runtime& runtime, std::shared_ptr<const VrmDocument> document)
+    : runtime_(runtime), document_(std::move(document)) {}
+
+AvatarBuild::~AvatarBuild() { Release(); }
+
+void AvatarBuild::Start() {
+    const VrmDocument& doc = *document_;
+    device_ = Engine::GraphicsDevice::Current() != nullptr;
+    if (!device_) Engine::Log::Warning("no graphics device is current: the avatar is built without textures");
+
+    // Only the textures the materials sample are made.
+    textureWanted_.assign(doc.textures.size(), false);
+    for (const VrmMaterial& m : doc.materials)
+        for (int t : {m.mtoon.mainTexture, m.mtoon.shadeTexture, m.mtoon.emissionTexture, m.mtoon.rimTexture})
+            if (t >= 0 && static_cast<std::size_t>(t) < textureWanted_.size()) textureWanted_[std::size_t(t)] = true;
+    std::vector<int> images;
+    for (std::size_t t = 0; t < doc.textures.size(); ++t) {
+        const int image = doc.textures[t].image;
+        if (!device_ || !textureWanted_[t] || image < 0) continue;
+        if (doc.images[static_cast<std::size_t>(image)].bytes.empty()) continue; // the parse warned
+        if (std::find(images.begin(), images.end(), image) == images.end()) images.push_back(image);
+    }
+
+    for (const VrmNode& node : doc.nodes) {
+        if (node.mesh < 0 || doc.meshes[static_cast<std::size_t>(node.mesh)].primitives.empty()) continue;
+        if (assets_.MeshSlot(node.mesh, node.skin) < 0) assets_.meshJobs.push_back({node.mesh, node.skin});
+    }
+    assets_.meshes.resize(assets_.meshJobs.size());
+    assets_.textures.resize(doc.textures.size());
+    imageDone_.assign(images.size(), false);
+    meshTaken_.assign(assets_.meshJobs.size(), false);
+
+    cpu_ = std::make_shared<CpuStage>(document_, std::move(images), assets_.meshJobs);
+    cpu_->Start(runtime_.Service<WorkerPool>());
+
+    // Parents before children, so each object is made under its parent.
+    std::vector<bool> seen(doc.nodes.size(), false);
+    std::vector<int> stack;
+    auto walk = [&](int start) {
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            if (seen[static_cast<std::size_t>(n)]) continue;
+            seen[static_cast<std::size_t>(n)] = true;
+            nodeOrder_.push_back(n);
+            const auto& children = doc.nodes[static_cast<std::size_t>(n)].children;
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (!seen[static_cast<std::size_t>(*it)]) stack.push_back(*it);
+        }
+    };
+    for (int r : doc.sceneRoots) walk(r);
+    for (std::size_t n = 0; n < doc.nodes.size(); ++n)
+        if (doc.nodes[n].parent < 0) walk(static_cast<int>(n));
+}
+
+bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
+    if (!cpu_) throw std::logic_error("the avatar build was not started or was released");
+    const auto deadline = Clock::now() + budget;
+    if (phase_ != Phase::Nodes && !assets_.root)
+        throw ImportError("the avatar's objects were destroyed while it was being built");
+    for (;;) {
+        switch (phase_) {
+        case Phase::Nodes:
+            if (!StepNodes(deadline)) return false;
+            phase_ = Phase::Uploads;
+            break;
+        case Phase::Uploads: {
+            // Meshes upload while images are still decoding, and the other way round.
+            const bool meshes = StepMeshes(deadline);
+            const bool textures = StepTextures(deadline);
+            if (!meshes || !textures) return false;
+            phase_ = Phase::Materials;
+            break;
+        }
+        case Phase::Materials:
+            MakeMaterials();
+            phase_ = Phase::Components;
+            break;
+        case Phase::Components:
+            MakeComponents();
+            phase_ = Phase::Done;
+            break;
+        case Phase::Done: return true;
+        }
+        if (phase_ != Phase::Done && Clock::now() >= deadline) return false;
+    }
+}
+
+bool AvatarBuild::StepNodes(Clock::time_point deadline) {
+    const VrmDocument& doc = *document_;
+    if (!assets_.root) {
+        Engine::SceneObject& root = runtime_.CreateObject(doc.meta.title.empty() ? "VRM" : doc.meta.title);
+        // Nothing of the avatar runs or draws until it is complete.
+        root.SetActive(false);
+        assets_.root = root;
+        assets_.nodes.resize(doc.nodes.size());
+    }
+    while (cursor_ < nodeOrder_.size()) {
+        const int n = nodeOrder_[cursor_++];
+        const VrmNode& node = doc.nodes[static_cast<std::size_t>(n)];
+        Engine::SceneObject* parent = node.parent >= 0 ? assets_.nodes[static_cast<std::size_t>(node.parent)].Get() : nullptr;
+        Engine::SceneObject& object =
+            runtime_.CreateObject(node.name.empty() ? "node" + std::to_string(n) : node.name, parent ? parent : assets_.root.Get());
+        auto& t = object.GetTransform();
+        t.SetLocalPosition(node.translation);
+        t.SetLocalRotation(node.rotation);
+        t.SetLocalScale(node.scale);
+        assets_.nodes[static_cast<std::size_t>(n)] = object;
+        if (cursor_ % 64 == 0 && Clock::now() >= deadline) return cursor_ >= nodeOrder_.size();
+    }
+    return true;
+}
+
+bool AvatarBuild::StepTextures(Clock::time_point deadline) {
+    bool all = true;
+    for (std::size_t slot = 0; slot < imageDone_.size(); ++slot) {
+        if (imageDone_[slot]) continue;
+        if (!cpu_->ImageReady(slot) || Clock::now() >= deadline) {
+            all = false;
+            continue;
+        }
+        MakeTextures(slot);
+        imageDone_[slot] = true;
+    }
+    return all;
+}
+
+void AvatarBuild::MakeTextures(std::size_t slot) {
+    const VrmDocument& doc = *document_;
+    const int image = cpu_->ImageIndex(slot);
+    const VrmImage& source = doc.images[static_cast<std::size_t>(image)];
+    DecodedImage decoded = cpu_->TakeImage(slot);
+    if (!decoded.error.empty()) {
+        Engine::Log::Warning(Describe("image", std::size_t(image), source.name) + ": " + decoded.error +
+                             "; the materials using it sample white instead");
+        return;
+    }
+    // Textures of one image that differ in sampling share nothing on the GPU; equal ones share.
+    std::vector<std::pair<Engine::TextureOptions, std::shared_ptr<Engine::Texture2D>>> made;
+    for (std::size_t t = 0; t < doc.textures.size(); ++t) {
+        if (doc.textures[t].image != image || !textureWanted_[t]) continue;
+        const Engine::TextureOptions options = OptionsOf(doc.textures[t].sampler);
+        auto same = std::find_if(made.begin(), made.end(), [&](const auto& m) {
+            return m.first.mipmaps == options.mipmaps && m.first.filter == options.filter && m.first.wrap == options.wrap;
+        });
+        if (same != made.end()) {
+            assets_.textures[t] = same->second;
+            continue;
+        }
+        try {
+            auto texture = std::make_shared<Engine::Texture2D>(decoded.width, decoded.height, decoded.Rgba(), options);
+            texture->SetWrapMode(WrapOf(doc.textures[t].sampler.wrapS), WrapOf(doc.textures[t].sampler.wrapT));
+            texture->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
+            made.emplace_back(options, texture);
+            assets_.textures[t] = std::move(texture);
+        } catch (const std::invalid_argument& e) {
+            Engine::Log::Warning(Describe("texture", t, doc.textures[t].name) + " is left out: " + e.what());
+        }
+    }
+}
+
+void AvatarBuild::MakeMaterials() {
+    const VrmDocument& doc = *document_;
+    std::vector<std::shared_ptr<Engine::Texture>> textures(assets_.textures.begin(), assets_.textures.end());
+    assets_.materials.reserve(doc.materials.size());
+    for (const VrmMaterial& m : doc.materials) assets_.materials.push_back(MakeMaterial(m, textures));
+    assets_.defaultMaterial = MakeDefaultMaterial();
+}
+
+bool AvatarBuild::StepMeshes(Clock::time_point deadline) {
+    const VrmDocument& doc = *document_;
+    bool all = true;
+    for (std::size_t slot = 0; slot < meshTaken_.size(); ++slot) {
+        if (meshTaken_[slot]) continue;
+        if (!cpu_->MeshReady(slot) || Clock::now() >= deadline) {
+            all = false;
+            continue;
+        }
+        meshTaken_[slot] = true;
+        const int mesh = assets_.meshJobs[slot].mesh;
+        std::string error;
+        AssembledMesh built = cpu_->TakeMesh(slot, error);
+        if (error.empty() && (!built.mesh || built.mesh->VertexCount() == 0 || built.mesh->Indices().empty()))
+            error = "it has no triangles";
+        if (error.empty() && device_) {
+            try {
+                built.mesh->Upload();
+            } catch (const std::invalid_argument& e) {
+                error = e.what();
+            }
+        }
+        if (!error.empty()) {
+            Engine::Log::Warning(Describe("mesh", std::size_t(mesh), doc.meshes[std::size_t(mesh)].name) +
+                                 " is left out: " + error);
+            continue;
+        }
+        assets_.meshes[slot] = std::move(built);
+    }
+    return all;
+}
+
+void AvatarBuild::MakeComponents() {
+    const VrmDocument& doc = *document_;
+    AttachRenderers(doc, assets_);
+    AttachAnimator(doc, assets_);
+    AttachBlendShapeProxy(doc, assets_);
+    AttachSecondary(runtime_, doc, assets_);
+    assets_.root->SetActive(true);
+}
+
+Engine::SceneObject* AvatarBuild::Root() const { return assets_.root.Get(); }
+
+void AvatarBuild::ShowMeshes() {
+    for (auto& renderer : assets_.renderers)
+        if (auto* r = renderer.Get()) r->SetEnabled(true);
+}
+
+void AvatarBuild::Release() {
+    if (cpu_) cpu_->Cancel();
+    assets_.Release(runtime_);
+}
+
+std::chrono::nanoseconds AvatarBuild::WorkerTime() const { return cpu_ ? cpu_->WorkerTime() : std::chrono::nanoseconds(0); }
+
+} // namespace Vrm::Build

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Vrm/Build/BuiltAssets.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+class Runtime;
+class SceneObject;
+} // namespace Engine
+
+namespace Vrm {
+struct VrmDocument;
+}
+
+namespace Vrm::Build {
+
+class CpuStage;
+
+// Turns a parsed document into engine objects. The CPU work (image decoding, mesh assembly)
+// runs on the runtime's worker pool from Start on; the main thread then makes the objects in
+// steps, each stopping once its time budget is spent, in this order: node objects (under an
+// inactive root), textures as their images arrive, materials, mesh uploads, components. The
+// root becomes active when everything is in place.
+class AvatarBuild {
+public:
+    AvatarBuild(Engine::Runtime& runtime, std::shared_ptr<const VrmDocument> document);
+    ~AvatarBuild();
+    AvatarBuild(const AvatarBuild&) = delete;
+    AvatarBuild& operator=(const AvatarBuild&) = delete;
+
+    void Start();
+    // Main thread. True once the avatar is complete. Throws (Vrm::ImportError for the file's
+    // faults) when the build cannot go on; Release then frees what was made.
+    bool Step(std::chrono::nanoseconds budget);
+
+    Engine::SceneObject* Root() const;
+    void ShowMeshes();
+    void Release();
+
+    std::chrono::nanoseconds WorkerTime() const;
+
+private:
+    enum class Phase { Nodes, Uploads, Materials, Components, Done };
+
+    bool StepNodes(std::chrono::steady_clock::time_point deadline);
+    bool StepTextures(std::chrono::steady_clock::time_point deadline);
+    void MakeTextures(std::size_t slot);
+    void MakeMaterials();
+    bool StepMeshes(std::chrono::steady_clock::time_point deadline);
+    void MakeComponents();
+
+    Engine::Runtime& runtime_;
+    std::shared_ptr<const VrmDocument> document_;
+    std::shared_ptr<CpuStage> cpu_;
+    BuiltAssets assets_;
+    Phase phase_ = Phase::Nodes;
+    std::vector<int> nodeOrder_; // parents before children
+    std::size_t cursor_ = 0;
+    std::vector<bool> imageDone_;
+    std::vector<bool> meshTaken_;
+    std::vector<bool> textureWanted_; // by document texture
+    bool device_ = false;             // a graphics device is current: upload now
+};
+
+} // namespace Vrm::Build

@@ -1,0 +1,90 @@
+#include "Vrm/Build/CpuStage.h"
+
+#include "Vrm/Build/WorkerPool.h"
+#include "Vrm/Parse/VrmDocument.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace Vrm::Build {
+
+namespace {
+
+class WorkTimer {
+public:
+    explicit WorkTimer(std::atomic<std::int64_t>& sum) : sum_(sum), start_(std::chrono::steady_clock::now()) {}
+    ~WorkTimer() {
+        sum_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::atomic<std::int64_t>& sum_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+} // namespace
+
+CpuStage::CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<int> images, std::vector<MeshJob> meshes)
+    : document_(std::move(document)) {
+    for (int image : images) {
+        images_.push_back(std::make_unique<ImageSlot>());
+        images_.back()->image = image;
+    }
+    for (const MeshJob& job : meshes) {
+        meshes_.push_back(std::make_unique<MeshSlot>());
+        meshes_.back()->job = job;
+    }
+}
+
+void CpuStage::Start(WorkerPool& pool) {
+    // Largest work first, so the last job to finish is a short one.
+    std::vector<std::size_t> order(images_.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    auto encodedSize = [&](std::size_t slot) {
+        return document_->images[static_cast<std::size_t>(images_[slot]->image)].bytes.size();
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return encodedSize(a) > encodedSize(b); });
+    auto self = shared_from_this();
+    for (std::size_t slot : order) pool.Submit([self, slot] { self->DecodeOne(slot); });
+    for (std::size_t slot = 0; slot < meshes_.size(); ++slot) pool.Submit([self, slot] { self->AssembleOne(slot); });
+}
+
+void CpuStage::DecodeOne(std::size_t slot) {
+    ImageSlot& s = *images_[slot];
+    if (cancelled_.load()) {
+        s.result.error = "cancelled";
+    } else {
+        WorkTimer timer(workerNanos_);
+        try {
+            s.result = DecodeImage(document_->images[static_cast<std::size_t>(s.image)].bytes);
+        } catch (const std::exception& e) {
+            s.result.error = e.what(); // out of memory for the pixels
+        }
+    }
+    s.ready.store(true, std::memory_order_release);
+}
+
+void CpuStage::AssembleOne(std::size_t slot) {
+    MeshSlot& s = *meshes_[slot];
+    if (cancelled_.load()) {
+        s.error = "cancelled";
+    } else {
+        WorkTimer timer(workerNanos_);
+        try {
+            const VrmSkin* skin = s.job.skin >= 0 ? &document_->skins[static_cast<std::size_t>(s.job.skin)] : nullptr;
+            s.result = AssembleMesh(document_->meshes[static_cast<std::size_t>(s.job.mesh)], skin);
+        } catch (const std::exception& e) {
+            s.error = e.what();
+        } catch (...) {
+            s.error = "unknown failure";
+        }
+    }
+    s.ready.store(true, std::memory_order_release);
+}
+
+AssembledMesh CpuStage::TakeMesh(std::size_t slot, std::string& error) {
+    error = meshes_[slot]->error;
+    return std::move(meshes_[slot]->result);
+}
+
+} // namespace Vrm::Build

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Vrm/Build/DecodedImage.h"
+#include "Vrm/Build/MeshAssembly.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vrm {
+struct VrmDocument;
+}
+
+namespace Vrm::Build {
+
+class WorkerPool;
+
+// The worker half of a build: decodes images and assembles meshes on the pool, all at once.
+// Each result is handed over once through its slot; the main thread polls the slots. The jobs
+// hold the stage (and through it the document) until they end, so dropping it is always safe.
+class CpuStage : public std::enable_shared_from_this<CpuStage> {
+public:
+    struct MeshJob {
+        int mesh = -1;
+        int skin = -1; // -1: rigid
+    };
+
+    CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<int> images, std::vector<MeshJob> meshes);
+    CpuStage(const CpuStage&) = delete;
+    CpuStage& operator=(const CpuStage&) = delete;
+
+    void Start(WorkerPool& pool);
+    // Jobs not yet begun are skipped; running ones finish and their results are dropped.
+    void Cancel() { cancelled_.store(true); }
+
+    std::size_t ImageCount() const { return images_.size(); }
+    int ImageIndex(std::size_t slot) const { return images_[slot]->image; }
+    bool ImageReady(std::size_t slot) const { return images_[slot]->ready.load(std::memory_order_acquire); }
+    DecodedImage TakeImage(std::size_t slot) { return std::move(images_[slot]->result); }
+
+    std::size_t MeshCount() const { return meshes_.size(); }
+    const MeshJob& MeshJobAt(std::size_t slot) const { return meshes_[slot]->job; }
+    bool MeshReady(std::size_t slot) const { return meshes_[slot]->ready.load(std::memory_order_acquire); }
+    // The error text is empty on success.
+    AssembledMesh TakeMesh(std::size_t slot, std::string& error);
+
+    // Summed over the workers.
+    std::chrono::nanoseconds WorkerTime() const { return std::chrono::nanoseconds(workerNanos_.load()); }
+
+private:
+    struct ImageSlot {
+        int image = -1;
+        DecodedImage result;
+        std::atomic<bool> ready{false};
+    };
+    struct MeshSlot {
+        MeshJob job;
+        AssembledMesh result;
+        std::string error;
+        std::atomic<bool> ready{false};
+    };
+    void DecodeOne(std::size_t slot);
+    void AssembleOne(std::size_t slot);
+
+    std::shared_ptr<const VrmDocument> document_;
+    std::vector<std::unique_ptr<ImageSlot>> images_;
+    std::vector<std::unique_ptr<MeshSlot>> meshes_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<std::int64_t> workerNanos_{0};
+};
+
+} // namespace Vrm::Build

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace Vrm::Build {
+
+// An image as RGBA8 pixels, first row at the top (the glTF UV origin).
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<std::uint8_t, void (*)(void*)> pixels{nullptr, nullptr}; // width x height x 4 bytes
+    std::string error; // why the image could not be decoded; empty on success
+
+    std::span<const std::uint8_t> Rgba() const {
+        return {pixels.get(), pixels ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 : 0};
+    }
+};
+
+// PNG, JPEG and the other formats stb reads. Thread-safe. Pictures larger than the largest
+// texture are refused before their pixels are allocated.
+DecodedImage DecodeImage(std::span<const std::uint8_t> encoded);
+
+} // namespace Vrm::Build

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace Engine {
+class Mesh;
+}
+
+namespace Vrm {
+struct VrmMesh;
+struct VrmSkin;
+} // namespace Vrm
+
+namespace Vrm::Build {
+
+// A file mesh as one engine mesh: its vertex buffers joined into one, one submesh per
+// primitive, one blend shape per morph target.
+struct AssembledMesh {
+    std::shared_ptr<Engine::Mesh> mesh;
+    std::vector<int> subMeshMaterials; // document material per submesh; -1 the default material
+};
+
+// CPU only (no GL call), so it runs on a worker thread. With a skin the vertices keep their
+// joints and the skin's inverse bind matrices become the bind poses; without one the mesh is
+// rigid. The renderer's lazily built tables (bone boxes, sparse morphs) are built here too.
+// Throws std::invalid_argument when the mesh's arrays do not fit together.
+AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin);
+
+} // namespace Vrm::Build

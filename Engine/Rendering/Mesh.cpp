@@ -102,8 +102,9 @@ void Mesh::RecalculateNormals() {
     for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
         std::uint32_t a = indices_[i], b = indices_[i + 1], c = indices_[i + 2];
         if (a >= positions_.size() || b >= positions_.size() || c >= positions_.size()) continue;
-        // Area-weighted; the sign follows the counter-clockwise front of the engine's projection.
-        Vector3 n = glm::cross(positions_[b] - positions_[a], positions_[c] - positions_[a]);
+        // Area-weighted. Axes are left-handed and fronts counter-clockwise on screen, so the
+        // normal facing the viewer is (c - a) x (b - a): the reverse of the right-handed rule.
+        Vector3 n = glm::cross(positions_[c] - positions_[a], positions_[b] - positions_[a]);
         normals[a] += n;
         normals[b] += n;
         normals[c] += n;

@@ -109,6 +109,8 @@ bool SkinnedMeshRenderer::ApplyMorphs(Detail::DeviceCore& core, std::uint32_t& v
         state.BindVertexArray(morphVao_->Name());
         gpu->SetupVertexArray(state, morphBuffer_->Name());
         morphGeneration_ = gpu->Generation();
+        // The fresh buffer holds the unmorphed mesh: all weights zero.
+        appliedWeights_.assign(weights_.size(), 0.0f);
         morphDirty_ = true;
     }
     vao = morphVao_->Name();

@@ -96,9 +96,11 @@ void GlState::ActiveTexture(int unit) {
 }
 
 void GlState::BindTexture(int unit, GLuint texture) {
+    // The unit is made active even when the texture is bound already: uploads that follow
+    // act on the active unit's texture.
+    ActiveTexture(unit);
     if (textures_[static_cast<std::size_t>(unit)] == texture) return;
     textures_[static_cast<std::size_t>(unit)] = texture;
-    ActiveTexture(unit);
     GL_CALL(glBindTexture(GL_TEXTURE_2D, texture));
 }
 

@@ -1,0 +1,90 @@
+#include "RenderFixture.h"
+
+#include "Engine/Rendering/Texture2D.h"
+
+#include <stdexcept>
+
+namespace RenderTests {
+namespace {
+
+using ResourceTest = RenderTest;
+
+TEST_F(ResourceTest, InconsistentMeshesAreRejectedWithTheReason) {
+    struct Case {
+        const char* error;
+        std::function<void(Mesh&)> breakIt;
+    };
+    const std::vector<Case> cases = {
+        {"index 7 at 8 is out of range (4 vertices)",
+         [](Mesh& m) {
+             const std::uint32_t bad[] = {0, 1, 7};
+             m.AddSubMesh(bad);
+         }},
+        {"uv has 3 entries for 4 vertices", [](Mesh& m) { m.SetUv(std::vector<Vector2>(3)); }},
+        {"bone index 2 of vertex 0 is out of range (1 bind poses)",
+         [](Mesh& m) {
+             m.SetBoneWeights(std::vector<glm::u16vec4>(4, glm::u16vec4(2, 0, 0, 0)),
+                              std::vector<Vector4>(4, Vector4(1, 0, 0, 0)));
+             m.SetBindPoses({Matrix4(1.0f)});
+         }},
+    };
+    for (const auto& c : cases) {
+        auto mesh = QuadMesh(1, 1);
+        c.breakIt(*mesh);
+        try {
+            mesh->Upload();
+            ADD_FAILURE() << "accepted: " << c.error;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+    EXPECT_THROW(QuadMesh(1, 1)->AddBlendShape({"short", std::vector<Vector3>(2), {}}), std::invalid_argument);
+    EXPECT_THROW(PixelTexture(2, 2, {0, 0, 0, 0}), std::invalid_argument);
+}
+
+TEST_F(ResourceTest, BrokenMeshDrawsNothingAndSaysSoOnce) {
+    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16, {0, 0, 0, 1});
+    auto mesh = QuadMesh(1, 1);
+    mesh->SetColors(std::vector<Vector4>(1));
+    AddRenderer(mesh, Unlit({1, 1, 1, 1}));
+    RunFrames(3);
+    EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {0, 0, 0, 255}));
+    EXPECT_EQ(log->Count(LogLevel::Error), 1u);
+    mesh->SetColors({});
+    RunFrames();
+    EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {255, 255, 255, 255}));
+}
+
+TEST(MaterialTest, VrmPropertyNamesReachTheParameters) {
+    Material m;
+    EXPECT_TRUE(m.SetColor("_Color", {0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_TRUE(m.SetColor("_ShadeColor", {1, 0, 0, 1}));
+    EXPECT_TRUE(m.SetColor("_EmissionColor", {0, 1, 0, 1}));
+    EXPECT_TRUE(m.SetColor("_RimColor", {0, 0, 1, 1}));
+    EXPECT_TRUE(m.SetFloat("_Cutoff", 0.25f));
+    EXPECT_FALSE(m.SetColor("_NoSuchColor", {1, 1, 1, 1}));
+    EXPECT_FALSE(m.SetFloat("_BlendMode", 9));
+    EXPECT_EQ(m.Get(MaterialProperty::Color), Vector4(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_FLOAT_EQ(m.GetFloat("_Cutoff"), 0.25f);
+    EXPECT_EQ(m.GetColor("_RimColor"), Vector4(0, 0, 1, 1));
+    EXPECT_EQ(m.GetColor("_NoSuchColor"), Vector4(0));
+
+    EXPECT_EQ(m.RenderQueue(), 2000);
+    EXPECT_TRUE(m.SetFloat("_BlendMode", 2));
+    EXPECT_EQ(m.GetBlendMode(), BlendMode::Transparent);
+    EXPECT_EQ(m.RenderQueue(), 3000);
+    m.SetRenderQueue(2960);
+    EXPECT_EQ(m.RenderQueue(), 2960);
+    EXPECT_TRUE(m.SetFloat("_CullMode", 0));
+    EXPECT_EQ(m.GetCullMode(), CullMode::Off);
+
+    // The horizontal and vertical halves of the texture transform move separately.
+    m.SetVector("_MainTex_ST", {1, 1, 0, 0});
+    m.SetVector("_MainTex_ST_S", {2, 9, 0.5f, 9});
+    EXPECT_EQ(m.GetVector("_MainTex_ST"), Vector4(2, 1, 0.5f, 0));
+    m.SetVector("_MainTex_ST_T", {9, 3, 9, 0.25f});
+    EXPECT_EQ(m.GetVector("_MainTex_ST"), Vector4(2, 3, 0.5f, 0.25f));
+}
+
+} // namespace
+} // namespace RenderTests

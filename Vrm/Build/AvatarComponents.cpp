@@ -137,7 +137,9 @@ void AttachSecondary(Engine::Runtime& runtime, const VrmDocument& document, Buil
         colliderGroups.emplace_back(&group);
     }
 
-    Engine::SceneObject& holder = runtime.CreateObject("secondary", assets.root.Get());
+    // Files from the reference exporter carry a node of that name already; it takes the springs.
+    Engine::Transform* existing = assets.root->GetTransform().Find("secondary");
+    Engine::SceneObject& holder = existing ? existing->Owner() : runtime.CreateObject("secondary", assets.root.Get());
     for (const VrmSpringBoneGroup& source : secondary.boneGroups) {
         auto& spring = holder.AddComponent<VRMSpringBone>();
         spring.comment = source.comment;

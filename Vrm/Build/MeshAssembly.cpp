@@ -21,7 +21,8 @@ std::vector<glm::vec3> SmoothNormals(const VrmMesh& mesh, int vertexData) {
         for (std::size_t i = 0; i + 2 < p.indices.size(); i += 3) {
             const std::uint32_t a = p.indices[i], b = p.indices[i + 1], c = p.indices[i + 2];
             if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
-            const glm::vec3 n = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+            // Left-handed axes with counter-clockwise fronts: the outward normal is (c - a) x (b - a).
+            const glm::vec3 n = glm::cross(positions[c] - positions[a], positions[b] - positions[a]);
             normals[a] += n;
             normals[b] += n;
             normals[c] += n;

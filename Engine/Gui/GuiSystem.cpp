@@ -51,7 +51,8 @@ struct GuiState {
 void RunGuiPass(Runtime& runtime, GuiState& gui) {
     auto core = gui.core.lock();
     if (!core || !core->device) return;
-    core->EnsureCurrent();
+    // Re-checks the real current context: code outside the engine may have switched it.
+    core->device->MakeCurrent();
     core->state.EnsureBaseline();
     ScreenTarget& screen = ScreenTarget::Of(runtime);
     GLuint framebuffer = screen.Prepare(*core);

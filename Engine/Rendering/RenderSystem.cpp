@@ -44,7 +44,8 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
         rs.warnedNoDevice = true;
         return;
     }
-    core->EnsureCurrent();
+    // Re-checks the real current context: code outside the engine may have switched it.
+    core->device->MakeCurrent();
     core->state.EnsureBaseline();
     auto& lists = Detail::RenderLists::Of(runtime);
 

@@ -2,6 +2,7 @@
 
 #include "Engine/Rendering/Texture2D.h"
 
+#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
 namespace RenderTests {
@@ -91,6 +92,30 @@ TEST_F(DeviceTest, DiscardedStateIsSetAgainAfterTheHostChangedIt) {
     EXPECT_FALSE(Near(Read(camera).AtFraction(0.5f, 0.5f), {0, 255, 0, 255}));
     RunFrames();
     EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {0, 255, 0, 255}));
+}
+
+} // namespace
+} // namespace RenderTests
+
+namespace RenderTests {
+namespace {
+
+TEST_F(DeviceTest, AdoptsTheCallersContextAndRefusesWithoutOne) {
+    {
+        auto adopted = GraphicsDevice::AdoptCurrentContext();
+        EXPECT_FALSE(adopted->IsHeadless());
+        EXPECT_EQ(GraphicsDevice::Current(), adopted.get());
+        auto texture = PixelTexture(1, 1, {9, 9, 9, 9});
+        EXPECT_EQ(adopted->LiveObjects(GlObjectKind::Texture), 1u);
+        EXPECT_EQ(device->LiveObjects(GlObjectKind::Texture), 0u);
+    }
+    EXPECT_EQ(GraphicsDevice::Current(), device.get());
+
+    EGLDisplay display = eglGetCurrentDisplay();
+    ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+    EXPECT_THROW(GraphicsDevice::AdoptCurrentContext(), GraphicsDeviceError);
+    device->MakeCurrent();
+    EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
 }
 
 } // namespace

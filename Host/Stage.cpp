@@ -1,14 +1,33 @@
 #include "Host/Stage.h"
 
 #include "Engine/Animation/AnimationSystem.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Gui/GuiSystem.h"
+#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/RenderSystem.h"
+#include "Engine/Rendering/RenderingComponents.h"
 #include "Scripts/StageComponents.h"
 
 namespace Host {
 
+namespace {
+
+std::unique_ptr<Engine::GraphicsDevice> MakeDevice(bool headless) {
+    try {
+        return headless ? Engine::GraphicsDevice::CreateHeadless() : Engine::GraphicsDevice::AdoptCurrentContext();
+    } catch (const std::exception& e) {
+        Engine::Log::Error(std::string("no graphics context, the stage renders nothing: ") + e.what());
+        return nullptr;
+    }
+}
+
+} // namespace
+
 Stage::Stage(StageOptions options, Engine::HostInterop* hostInterop)
-    : options_(std::move(options)),
+    : options_(std::move(options)), device_(MakeDevice(options_.headlessGraphics)),
       runtime_(std::make_unique<Engine::Runtime>(Engine::Runtime::Options{options_.assetsDir, options_.seed})) {
     runtime_->SetHostInterop(hostInterop);
+    Engine::RegisterRenderingComponents(runtime_->Registry());
     RegisterStageComponents(runtime_->Registry());
     InstallSystems();
     runtime_->LoadScene(options_.SceneFile());
@@ -35,8 +54,10 @@ void Stage::InstallSystems() {
     runtime_->AddSystem(Engine::FramePhase::Render, [this] {
         for (auto& observer : lateStepObservers_) observer();
     });
-    // The render system (FramePhase::Render, after the observers; options_.headlessGraphics
-    // picks the surfaceless device) and the GUI pass (FramePhase::Gui) go here.
+    if (device_) {
+        Engine::RenderSystem::Install(*runtime_, *device_);
+        Engine::GuiSystem::Install(*runtime_, *device_);
+    }
 }
 
 } // namespace Host

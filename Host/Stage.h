@@ -9,8 +9,9 @@
 #include <vector>
 
 namespace Engine {
+class GraphicsDevice;
 class HostInterop;
-}
+} // namespace Engine
 
 namespace Host {
 
@@ -26,6 +27,8 @@ public:
     Stage& operator=(const Stage&) = delete;
 
     Engine::Runtime& GetRuntime() { return *runtime_; }
+    // nullptr when no graphics context could be had (the stage then runs without pictures).
+    Engine::GraphicsDevice* Graphics() { return device_.get(); }
     const StageOptions& Options() const { return options_; }
     void SetHostInterop(Engine::HostInterop* hostInterop);
 
@@ -41,6 +44,8 @@ private:
     void InstallSystems();
 
     StageOptions options_;
+    // Before the runtime, so it outlives every GL resource the runtime's objects hold.
+    std::unique_ptr<Engine::GraphicsDevice> device_;
     std::unique_ptr<Engine::Runtime> runtime_;
     std::vector<std::function<void()>> lateStepObservers_;
 };

@@ -3,9 +3,15 @@
 #include "Engine/Core/ComponentRegistry.h"
 #include "Engine/Animation/StateMachineBehaviourRegistry.h"
 #include "Scripts/CameraPositionController.h"
+#include "Scripts/Canvas/DorozarIvazCanvasManager.h"
+#include "Scripts/Canvas/ImageController.h"
+#include "Scripts/Debug/FrameRateChecker.h"
+#include "Scripts/MainCameraScript.h"
+#include "Scripts/Performance/PerformanceManager.h"
 #include "Scripts/DorozarIvazAvatar/AvatarAnimationSetter.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/AvatarHeadRotator.h"
+#include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
 #include "Scripts/DorozarIvazAvatar/AvatarSpineRotator.h"
 #include "Scripts/DorozarIvazAvatar/AvatarStateMachineBehaviour.h"
 #include "Scripts/DorozarIvazAvatar/VRMBlendShapeController.h"
@@ -16,12 +22,18 @@
 void RegisterStageComponents(Engine::ComponentRegistry& registry) {
     registry.Register<Inputs::AvatarNativeMessageEventProvider>("AvatarNativeMessageEventProvider");
     registry.Register<DorozarIvazAvatar::AvatarComponentProvider>("AvatarComponentProvider");
+    registry.Register<DorozarIvazAvatar::AvatarLoader>("AvatarLoader");
     registry.Register<DorozarIvazAvatar::VRMBlendShapeController>("VRMBlendShapeController");
     registry.Register<DorozarIvazAvatar::AvatarHeadRotator>("AvatarHeadRotator");
     registry.Register<DorozarIvazAvatar::AvatarSpineRotator>("AvatarSpineRotator");
     registry.Register<DorozarIvazAvatar::AvatarAnimationSetter>("AvatarAnimationSetter");
     registry.Register<CameraPositionController>("CameraPositionController");
+    registry.Register<MainCameraScript>("MainCameraScript");
+    registry.Register<Performance::PerformanceManager>("PerformanceManager");
+    registry.Register<DorozarIvazCanvas::DorozarIvazCanvasManager>("DorozarIvazCanvasManager");
+    registry.Register<DorozarIvazCanvas::ImageController>("ImageController");
     registry.Register<SceneInitializer>("SceneInitializer");
+    registry.Register<FrameRateChecker>("FrameRateChecker");
     registry.Register<MaterialReferer>("MaterialReferer");
 
     auto& behaviours = Engine::StateMachineBehaviourRegistry::Shared();

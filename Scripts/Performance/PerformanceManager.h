@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Engine/Core/Component.h"
+#include "Scripts/Performance/PerformanceMode.h"
+
+#include <string>
+
+namespace DorozarIvazAvatar {
+class AvatarComponentProvider;
+}
+
+namespace Performance {
+
+// Turns the host's performance mode into the quality level, the spring-bone switch and the
+// target frame rate. One manager per process: a later one removes its own object.
+class PerformanceManager : public Engine::Component {
+public:
+    using Component::Component;
+
+    static PerformanceManager* Instance() { return instance.Get(); }
+
+    PerformanceMode performanceMode() const { return _performanceMode; }
+    void performanceMode(PerformanceMode mode);
+
+    void SetPerformanceModeFromNative(const std::string& performanceModeAsString);
+    void ApplyPerformanceMode();
+
+    void Deserialize(const Engine::SceneSettings& settings) override;
+    void Awake() override;
+    void Start() override;
+    const Engine::MessageTable* Messages() const override;
+
+private:
+    void SetQualityLevel();
+    void SetSpringBone();
+    void SetFrameRate();
+
+    static inline Engine::Ref<PerformanceManager> instance;
+    Engine::Ref<DorozarIvazAvatar::AvatarComponentProvider> avatarComponentProvider;
+    PerformanceMode _performanceMode = PerformanceMode::MIDIUM;
+    bool duplicate_ = false;
+};
+
+} // namespace Performance

@@ -3,6 +3,7 @@
 #include "Engine/Animation/AnimationSystem.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Gui/GuiSystem.h"
+#include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/RenderingComponents.h"
@@ -47,7 +48,7 @@ void Stage::AddLateStepObserver(std::function<void()> observer) { lateStepObserv
 
 // The one place engine systems are installed. Within a phase they run in the order added.
 void Stage::InstallSystems() {
-    // Network transfers (FramePhase::BeforeRoutines) go here.
+    Engine::WebRequestSystem::Install(*runtime_);
     Engine::AnimationSystem::Install(*runtime_);
 
     // First in the render phase, so observers see the frame as LateUpdate left it.

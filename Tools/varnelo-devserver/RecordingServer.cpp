@@ -12,7 +12,9 @@ namespace VarneloDevServer {
 
 namespace {
 
-// A socket stream that keeps the bytes of the request head the server consumed.
+constexpr size_t RecordLimit = 64u << 20;
+
+// A socket stream that keeps the bytes of the request the server consumed.
 class RecordingStream final : public httplib::Stream {
 public:
     explicit RecordingStream(socket_t sock) : sock_(sock) {}
@@ -29,10 +31,7 @@ public:
             filled_ = static_cast<size_t>(n);
         }
         size_t n = std::min(size, filled_ - offset_);
-        if (!headDone_) {
-            head_.append(buffer_.data() + offset_, n);
-            headDone_ = head_.find("\r\n\r\n") != std::string::npos;
-        }
+        if (raw_.size() < RecordLimit) raw_.append(buffer_.data() + offset_, std::min(n, RecordLimit - raw_.size()));
         std::memcpy(ptr, buffer_.data() + offset_, n);
         offset_ += n;
         return static_cast<ssize_t>(n);
@@ -53,7 +52,8 @@ public:
     }
     socket_t socket() const override { return sock_; }
 
-    std::string Head() const { return head_.substr(0, head_.find("\r\n\r\n") + 4); }
+    // Everything the server consumed of the request, up to RecordLimit bytes.
+    const std::string& Raw() const { return raw_; }
     void Drop() {
         dropped_ = true;
         ::shutdown(sock_, SHUT_RDWR);
@@ -68,8 +68,7 @@ private:
     socket_t sock_;
     std::array<char, 4096> buffer_{};
     size_t offset_ = 0, filled_ = 0;
-    std::string head_;
-    bool headDone_ = false;
+    std::string raw_;
     bool dropped_ = false;
 };
 
@@ -123,8 +122,11 @@ void RecordingServer::Unrecorded(const std::string& method, const std::string& p
 }
 
 void RecordingServer::Record(const httplib::Request& request) {
-    RecordedRequest recorded = ParseRequestHead(current ? current->Head() : std::string());
-    recorded.body = request.body;
+    std::string raw = current ? current->Raw() : std::string();
+    std::size_t headEnd = raw.find("\r\n\r\n");
+    RecordedRequest recorded = ParseRequestHead(raw.substr(0, headEnd == std::string::npos ? raw.size() : headEnd + 4));
+    // As sent; multipart bodies never reach request.body.
+    recorded.body = headEnd == std::string::npos ? request.body : raw.substr(headEnd + 4);
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(recorded));
 }

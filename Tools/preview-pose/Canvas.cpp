@@ -15,6 +15,15 @@ Canvas::Canvas(int width, int height, glm::vec3 background)
         for (int x = 0; x < width; ++x) Blend(x, y, background, 1);
 }
 
+Canvas Canvas::FromRgba(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    Canvas canvas(width, height, {0, 0, 0});
+    if (rgba.size() < static_cast<std::size_t>(width * height * 4)) return canvas;
+    for (int i = 0; i < width * height; ++i)
+        for (int c = 0; c < 3; ++c)
+            canvas.pixels_[static_cast<std::size_t>(i * 3 + c)] = rgba[static_cast<std::size_t>(i * 4 + c)];
+    return canvas;
+}
+
 void Canvas::Blend(int x, int y, glm::vec3 colour, float coverage) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || coverage <= 0) return;
     std::uint8_t* p = &pixels_[static_cast<std::size_t>((y * width_ + x) * 3)];

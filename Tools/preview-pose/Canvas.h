@@ -13,6 +13,8 @@ namespace PreviewPose {
 class Canvas {
 public:
     Canvas(int width, int height, glm::vec3 background);
+    // RGBA8 rows, top first; alpha is dropped.
+    static Canvas FromRgba(int width, int height, const std::vector<std::uint8_t>& rgba);
 
     int Width() const { return width_; }
     int Height() const { return height_; }

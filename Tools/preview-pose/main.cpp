@@ -4,8 +4,11 @@
 //
 //   preview-pose --controller Assets/Animation/Stage.controller.json --out out/poses
 //                [--states WAIT00,JUMP00] [--frames 6] [--times 0.1,0.5] [--zoom 2] [--across]
-//                [--vrm avatar.vrm] [--rotators]
+//                [--vrm avatar.vrm] [--rotators] [--render avatar.vrm [--close]]
+//
+// --vrm poses a VRM's bones as a stick figure; --render draws the avatar with the renderer.
 
+#include "AvatarShots.h"
 #include "Canvas.h"
 #include "Figure.h"
 #include "PreviewRig.h"
@@ -40,6 +43,8 @@ struct Options {
     std::vector<float> times; // seconds into the state; default: evenly over its clip
     float zoom = 1;
     bool across = false; // states side by side in the sheet instead of one below the other
+    std::filesystem::path render; // a VRM avatar to render instead of the stick figure
+    bool close = false;           // rendered: cameras nearer, for poses that stay on the ground
 };
 
 std::vector<std::string> Split(const std::string& text) {
@@ -95,6 +100,8 @@ int main(int argc, char** argv) {
         else if (a == "--states") o.states = Split(next());
         else if (a == "--rotators") o.rotators = true;
         else if (a == "--across") o.across = true;
+        else if (a == "--render") o.render = next();
+        else if (a == "--close") o.close = true;
         else if (a == "--zoom") o.zoom = std::clamp(std::stof(next()), 0.25f, 4.0f);
         else if (a == "--times")
             for (const auto& t : Split(next())) o.times.push_back(std::stof(t));
@@ -112,8 +119,10 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(o.out);
 
         auto zoomed = [&](float v) { return static_cast<int>(v * o.zoom); };
-        const int viewH = zoomed(300), frontW = zoomed(170), sideW = zoomed(130), cellW = frontW + sideW, labelH = 16;
+        const int viewH = zoomed(300), frontW = zoomed(170), sideW = zoomed(o.render.empty() ? 130.0f : 170.0f), cellW = frontW + sideW, labelH = 16;
         const float scale = 128.0f * o.zoom;
+        std::unique_ptr<AvatarShots> shots;
+        if (!o.render.empty()) shots = std::make_unique<AvatarShots>(o.render, frontW, viewH, o.close ? 3.2f : 4.6f);
         std::vector<Canvas> rows;
         for (const std::string& name : o.states) {
             int index = layer.FindState(name);
@@ -131,8 +140,12 @@ int main(int argc, char** argv) {
                 if (rig.Bone(feet[i])) rest.foot[i] = root.InverseTransformPoint(rig.Bone(feet[i])->Position()).y;
             rest.hipsY = root.InverseTransformPoint(rig.Bone(B::Hips)->Position()).y;
 
-            auto& animator = rig.root->AddComponent<Engine::Animator>();
-            animator.SetHumanoid(rig.bones);
+            Engine::Animator* figure = nullptr;
+            if (!shots) {
+                figure = &rig.root->AddComponent<Engine::Animator>();
+                figure->SetHumanoid(rig.bones);
+            }
+            Engine::Animator& animator = shots ? shots->Animator() : *figure;
             animator.SetController(controller);
             animator.CrossFadeInFixedTime(name, 0);
             animator.Step(0);
@@ -158,14 +171,21 @@ int main(int argc, char** argv) {
                     animator.Step(dt);
                     if (o.rotators)
                         for (auto [bone, share] : {std::pair{B::Head, 0.6f}, std::pair{B::Spine, 0.4f}})
-                            if (auto* t = rig.Bone(bone))
+                            if (auto* t = animator.GetBoneTransform(bone))
                                 t->SetRotation(Engine::Math::Nlerp(t->Rotation(), Engine::IdentityQuaternion(), share));
                     now += dt;
                 }
                 if (times[k] <= length + 1e-3f) Measure1(rig, rest, m);
                 Canvas cell(cellW, viewH, k % 2 ? glm::vec3(0.97f, 0.97f, 0.95f) : glm::vec3(0.93f, 0.94f, 0.96f));
-                DrawFigure(cell, rig, View::Front, {frontW / 2.0f, viewH - 12.0f}, figureScale);
-                DrawFigure(cell, rig, View::Side, {frontW + sideW / 2.0f, viewH - 12.0f}, figureScale);
+                if (shots) {
+                    Canvas front(frontW, viewH, {1, 1, 1}), side(sideW, viewH, {1, 1, 1});
+                    shots->Shoot(front, side);
+                    cell.Paste(front, 0, 0);
+                    cell.Paste(side, frontW, 0);
+                } else {
+                    DrawFigure(cell, rig, View::Front, {frontW / 2.0f, viewH - 12.0f}, figureScale);
+                    DrawFigure(cell, rig, View::Side, {frontW + sideW / 2.0f, viewH - 12.0f}, figureScale);
+                }
                 char label[64];
                 std::snprintf(label, sizeof label, "%.2fs %s", times[k],
                               animator.GetCurrentAnimatorStateInfo(0).ShortName().c_str());

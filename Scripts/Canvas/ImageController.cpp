@@ -9,7 +9,7 @@
 
 namespace DorozarIvazCanvas {
 
-void ImageController::Start() {
+void ImageController::Awake() {
     image = Engine::Ref(GetComponent<Engine::UiImage>());
     rectTransform = Engine::Ref(GetComponent<Engine::RectTransform>());
 }

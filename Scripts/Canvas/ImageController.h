@@ -27,7 +27,7 @@ public:
     void SetPortraitImage(const std::string& path);
     void SetLandscapeImage(const std::string& path);
 
-    void Start() override;
+    void Awake() override;
 
 private:
     void SetImage(const std::string& path, const Engine::Vector2& aspect);

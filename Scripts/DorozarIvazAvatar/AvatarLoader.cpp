@@ -41,7 +41,7 @@ const Engine::MessageTable* AvatarLoader::Messages() const {
     return &table;
 }
 
-void AvatarLoader::Start() { avatarComponentProvider = Engine::Ref(GetComponent<AvatarComponentProvider>()); }
+void AvatarLoader::Awake() { avatarComponentProvider = Engine::Ref(GetComponent<AvatarComponentProvider>()); }
 
 void AvatarLoader::LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoaded, OnError onError, bool show) {
     if (previousImporterContext) previousImporterContext->Dispose();

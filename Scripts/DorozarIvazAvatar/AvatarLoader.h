@@ -35,7 +35,7 @@ public:
     void LoadEncryptedVRMFromPath(const std::string& pathAndKey);
     void ClearVRM();
 
-    void Start() override;
+    void Awake() override;
     const Engine::MessageTable* Messages() const override;
 
     const Vrm::ImporterContext* CurrentImporterContext() const { return previousImporterContext.get(); }

@@ -137,6 +137,15 @@ void BM_AvatarFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AvatarFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The same mesh drawn rigid: what skinning adds.
+void BM_AvatarFrameRigid(benchmark::State& state) {
+    Stage stage(*device, 0, true);
+    stage.body->SetBones({});
+    stage.Frame();
+    for (auto _ : state) stage.Frame();
+}
+BENCHMARK(BM_AvatarFrameRigid)->Unit(benchmark::kMillisecond);
+
 void BM_AvatarFrameMorphing(benchmark::State& state) {
     Stage stage(*device, 1, true);
     float w = 0;

@@ -109,6 +109,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToonTest,
                                            ToonCase{"JustPastTheToonyStep", {-0.98f, 0, 0.2f}, 255}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SceneRenderingTest, RimAndEmissionAddToTheToonColour) {
+    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16);
+    auto material = [](const char* property, const Vector4& color) {
+        auto m = std::make_shared<Material>(ShaderKind::Toon);
+        m->SetColor("_Color", {0, 0, 0, 1});
+        m->SetColor("_ShadeColor", {0, 0, 0, 1});
+        m->SetColor(property, color);
+        return m;
+    };
+    // Lifted by 1, the rim term is full strength even facing the camera.
+    auto rim = material("_RimColor", {1, 0, 0, 1});
+    rim->SetFloat("_RimLift", 1);
+    MeshRenderer& r = AddRenderer(QuadMesh(1, 1), rim);
+    RunFrames();
+    EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {255, 0, 0, 255}));
+    r.SetMaterial(material("_EmissionColor", {0, 0.2f, 0, 1}));
+    RunFrames();
+    EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {0, 124, 0, 255}));
+}
+
 TEST_F(SceneRenderingTest, CutoutDiscardsBelowTheCutoffAndBlendingMixesBackToFront) {
     Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 64, 32, {0, 0, 1, 1});
     // Left texel alpha 0.2, right texel alpha 1.

@@ -26,6 +26,10 @@ ProgramVariant VariantFor(const Material& m, bool skinned, bool outline) {
     v.skinned = skinned;
     v.cutout = m.GetBlendMode() == BlendMode::Cutout;
     v.outline = outline;
+    if (v.kind == ProgramKind::Toon) {
+        v.emission = Vector3(m.Get(MaterialProperty::EmissionColor)) != Vector3(0.0f);
+        v.rim = Vector3(m.Get(MaterialProperty::RimColor)) != Vector3(0.0f);
+    }
     return v;
 }
 

@@ -3,6 +3,7 @@
 #include "Engine/Rendering/Detail/DrawData.h"
 #include "Engine/Rendering/Detail/FrameSettings.h"
 #include "Engine/Rendering/Detail/MsaaBuffer.h"
+#include "Engine/Rendering/Detail/ShaderLibrary.h"
 #include "Engine/Rendering/Detail/UiRenderer.h"
 #include "Engine/Rendering/Material.h"
 
@@ -63,7 +64,7 @@ private:
     std::vector<Item> items_;
     CameraUniforms camera_{};
     std::uint64_t cameraStamp_ = 0;
-    std::array<std::uint64_t, 32> programStamps_{};
+    std::array<std::uint64_t, ProgramVariant::Count> programStamps_{};
     std::size_t drawCalls_ = 0;
 };
 

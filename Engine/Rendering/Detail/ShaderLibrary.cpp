@@ -24,6 +24,8 @@ std::string Prologue(ProgramVariant v) {
     if (v.cutout) s += "#define CUTOUT 1\n";
     if (v.outline) s += "#define OUTLINE 1\n";
     if (v.kind == ProgramKind::Unlit) s += "#define UNLIT 1\n";
+    if (v.emission) s += "#define EMISSION 1\n";
+    if (v.rim) s += "#define RIM 1\n";
     return s;
 }
 

@@ -17,8 +17,13 @@ struct ProgramVariant {
     bool skinned = false;
     bool cutout = false;
     bool outline = false;
+    // Toon terms that most materials leave black; without them the shader skips their samples.
+    bool emission = false;
+    bool rim = false;
+    static constexpr std::size_t Count = 4 * 32;
     std::size_t Index() const {
-        return static_cast<std::size_t>(kind) * 8 + (skinned ? 1 : 0) + (cutout ? 2 : 0) + (outline ? 4 : 0);
+        return static_cast<std::size_t>(kind) * 32 + (skinned ? 1 : 0) + (cutout ? 2 : 0) + (outline ? 4 : 0) +
+               (emission ? 8 : 0) + (rim ? 16 : 0);
     }
 };
 
@@ -57,7 +62,7 @@ public:
 
 private:
     DeviceCore& core_;
-    std::array<std::unique_ptr<ShaderProgram>, 32> programs_;
+    std::array<std::unique_ptr<ShaderProgram>, ProgramVariant::Count> programs_;
 };
 
 } // namespace Engine::Detail

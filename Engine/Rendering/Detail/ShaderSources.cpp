@@ -127,11 +127,15 @@ void main() {
     float t = clamp((x - lo) / max(hi - lo, 1e-5), 0.0, 1.0);
     vec3 shade = uShadeColor.rgb * texture(uShadeTex, uv).rgb;
     vec3 col = min(mix(shade, lit.rgb, t) * uLightColor + lit.rgb * uAmbient, lit.rgb);
+#ifdef RIM
     vec3 v = normalize(uCameraPos - vWorldPos);
     float rimBase = clamp(1.0 - dot(n, v) + uRimLift, 0.0, 1.0);
     vec3 rim = pow(rimBase, max(uRimFresnelPower, 1e-4)) * uRimColor.rgb * texture(uRimTex, uv).rgb;
     col += rim * mix(vec3(1.0), uLightColor + uAmbient, uRimLightingMix);
+#endif
+#ifdef EMISSION
     col += uEmissionColor.rgb * texture(uEmissionMap, uv).rgb;
+#endif
 #ifdef OUTLINE
     vec3 outline = uOutlineColor.rgb;
     if (uOutlineColorMode > 0.5) outline *= mix(vec3(1.0), col, uOutlineLightingMix);

@@ -5,7 +5,7 @@
 namespace Engine::Detail {
 
 // GLSL ES 3.00 bodies without the #version line; the library prepends it and the variant's
-// defines (SKINNED, CUTOUT, OUTLINE, UNLIT).
+// defines (SKINNED, CUTOUT, OUTLINE, UNLIT, EMISSION, RIM).
 std::string_view SceneVertexSource();
 std::string_view SceneFragmentSource();
 std::string_view UiVertexSource();

@@ -3,7 +3,6 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Rendering/Detail/DeviceCore.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace Engine {
@@ -15,11 +14,6 @@ struct RenderTexture::Gpu {
 };
 
 RenderTexture::RenderTexture(int width, int height, int depthBits) : depthBits_(depthBits) {
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-        throw std::invalid_argument("render texture size " + std::to_string(width) + "x" + std::to_string(height) +
-                                    " is out of range");
-    if (depthBits != 0 && depthBits != 16 && depthBits != 24)
-        throw std::invalid_argument("render texture depth must be 0, 16 or 24 bits");
     width_ = width;
     height_ = height;
     wrapU_ = wrapV_ = TextureWrapMode::Clamp;
@@ -29,9 +23,18 @@ RenderTexture::~RenderTexture() = default;
 
 bool RenderTexture::Create() {
     if (gpu_) return true;
+    if (failed_) return false;
+    auto fail = [this](const std::string& why) {
+        Log::Error("RenderTexture " + std::to_string(width_) + "x" + std::to_string(height_) + ": " + why);
+        failed_ = true;
+        return false;
+    };
+    if (width_ <= 0 || height_ <= 0 || width_ > 16384 || height_ > 16384) return fail("the size is out of range");
+    if (depthBits_ != 0 && depthBits_ != 16 && depthBits_ != 24) return fail("depth must be 0, 16 or 24 bits");
     Detail::DeviceCore* core = Detail::DeviceCore::Current();
     if (!core) {
-        Log::Error("RenderTexture: no graphics device is current");
+        // Not a failure of the texture: it is made once a device is current.
+        Log::Warning("RenderTexture: no graphics device is current");
         return false;
     }
     auto gpu = std::make_unique<Gpu>();
@@ -55,18 +58,17 @@ bool RenderTexture::Create() {
         GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gpu->depth.Name()));
     }
     GLenum status = GL_RESULT(glCheckFramebufferStatus(GL_FRAMEBUFFER));
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Error("RenderTexture: framebuffer " + std::to_string(width_) + "x" + std::to_string(height_) +
-                   " is incomplete (status " + std::to_string(status) + ")");
-        return false;
-    }
+    if (status != GL_FRAMEBUFFER_COMPLETE) return fail("the framebuffer is incomplete (status " + std::to_string(status) + ")");
     gpu_ = std::move(gpu);
     return true;
 }
 
 bool RenderTexture::IsCreated() const { return gpu_ != nullptr; }
 
-void RenderTexture::Release() { gpu_.reset(); }
+void RenderTexture::Release() {
+    gpu_.reset();
+    failed_ = false;
+}
 
 std::uint32_t RenderTexture::GlName() const { return gpu_ ? gpu_->color.Name() : 0; }
 std::uint32_t RenderTexture::FramebufferName() const { return gpu_ ? gpu_->framebuffer.Name() : 0; }

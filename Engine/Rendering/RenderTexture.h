@@ -12,12 +12,13 @@ namespace Engine {
 // Rendered pictures are bottom-up: texture row 0 is the bottom of the picture.
 class RenderTexture : public Texture {
 public:
-    // depthBits: 0 (none), 16 or 24.
+    // depthBits: 0 (none), 16 or 24. A size or depth GL cannot make fails at Create(), which
+    // logs it once; such a target draws nothing.
     RenderTexture(int width, int height, int depthBits = 24);
     ~RenderTexture() override;
 
     // Makes the GL objects on the current device now (otherwise on first use). Returns false
-    // and logs when GL refuses the framebuffer.
+    // when there is no device, or (logged once) when the size or the framebuffer is refused.
     bool Create();
     bool IsCreated() const;
     // Frees the GL objects; Create() makes them again.
@@ -33,6 +34,7 @@ private:
     struct Gpu;
     std::unique_ptr<Gpu> gpu_;
     int depthBits_;
+    bool failed_ = false;
 };
 
 } // namespace Engine

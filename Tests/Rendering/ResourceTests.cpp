@@ -42,6 +42,16 @@ TEST_F(ResourceTest, InconsistentMeshesAreRejectedWithTheReason) {
     EXPECT_THROW(PixelTexture(2, 2, {0, 0, 0, 0}), std::invalid_argument);
 }
 
+TEST_F(ResourceTest, TargetOfAnImpossibleSizeFailsOnceAndDrawsNothing) {
+    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1});
+    camera.SetTargetTexture(std::make_shared<RenderTexture>(0, 720));
+    AddRenderer(QuadMesh(1, 1), Unlit({1, 1, 1, 1}));
+    RunFrames(3);
+    EXPECT_FALSE(camera.TargetTexture()->IsCreated());
+    EXPECT_EQ(log->Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log->Contains("RenderTexture 0x720: the size is out of range"));
+}
+
 TEST_F(ResourceTest, BrokenMeshDrawsNothingAndSaysSoOnce) {
     Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16, {0, 0, 0, 1});
     auto mesh = QuadMesh(1, 1);

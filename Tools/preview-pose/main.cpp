@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
                                 t->SetRotation(Engine::Math::Nlerp(t->Rotation(), Engine::IdentityQuaternion(), share));
                     now += dt;
                 }
-                if (times[k] <= length + 1e-3f) Measure1(rig, rest, m);
+                if (!shots && times[k] <= length + 1e-3f) Measure1(rig, rest, m);
                 Canvas cell(cellW, viewH, k % 2 ? glm::vec3(0.97f, 0.97f, 0.95f) : glm::vec3(0.93f, 0.94f, 0.96f));
                 if (shots) {
                     Canvas front(frontW, viewH, {1, 1, 1}), side(sideW, viewH, {1, 1, 1});
@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
                 row.Paste(cell, cellW * static_cast<int>(k), labelH);
             }
             row.WritePng((o.out / (name + ".png")).string());
-            std::printf("%-10s feet %+.3f..%+.3f m  hand below shoulder >= %+.3f m  hips %+.3f..%+.3f m\n", name.c_str(),
-                        m.minFoot, m.maxFoot, m.minHandDrop, m.minHips, m.maxHips);
+            if (!shots) // the figure's measurements; a rendered avatar is judged by eye
+                std::printf("%-10s feet %+.3f..%+.3f m  hand below shoulder >= %+.3f m  hips %+.3f..%+.3f m\n",
+                            name.c_str(), m.minFoot, m.maxFoot, m.minHandDrop, m.minHips, m.maxHips);
             rows.push_back(std::move(row));
         }
         int width = 0, height = 0;

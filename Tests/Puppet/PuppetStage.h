@@ -1,0 +1,55 @@
+#pragma once
+
+#include "HandAvatar.h"
+
+#include "Engine/Core/Runtime.h"
+#include "Host/RecordingBridge.h"
+#include "Scripts/Infrastructure/NumberFormat.h"
+
+#include <string>
+#include <vector>
+
+class CameraPositionController;
+namespace DorozarIvazAvatar {
+class AvatarComponentProvider;
+}
+namespace Engine {
+class Camera;
+}
+namespace Vrm {
+class Blinker;
+}
+
+// The stage scene with every avatar component, the animation system and a recording host,
+// without the renderer: frames run at a fixed 1/30 s step.
+class PuppetStage {
+public:
+    static constexpr float step = 1.0f / 30.0f;
+
+    PuppetStage();
+    ~PuppetStage();
+    PuppetStage(const PuppetStage&) = delete;
+    PuppetStage& operator=(const PuppetStage&) = delete;
+
+    // Delivered at the start of the next frame, as from the host.
+    void Queue(const std::string& object, const std::string& method, const std::string& text = "");
+    // Delivered now, between frames.
+    void Send(const std::string& object, const std::string& method, const std::string& text = "");
+    void Frames(int count = 1);
+
+    // Builds an avatar and registers it (the stage's listeners run inside).
+    HandAvatar Load(const HandAvatarOptions& options = {});
+
+    DorozarIvazAvatar::AvatarComponentProvider& Registry() const;
+    CameraPositionController& CameraController() const;
+    Engine::Camera& Camera() const;
+    // The automatic blinker on the avatar object, nullptr when there is none.
+    Vrm::Blinker* Blinker() const;
+    std::vector<std::string> StartedAnimations() const;
+
+    Host::RecordingBridge bridge;
+    Engine::Runtime runtime;
+
+private:
+    NumberFormat savedFormat_;
+};

@@ -136,6 +136,19 @@ TEST(StageAnimation, FeetStayOnOrAboveTheGroundAndTouchIt) {
     }
 }
 
+TEST(StageAnimation, BothFeetStayPlantedInTheStandingIdles) {
+    for (const char* name : {"WAIT00", "WAIT02", "POSE01", "POSE02", "POSE05", "POSE14", "POSE17"}) {
+        Player p;
+        p.Play(name);
+        float highest = -1e9f;
+        p.Run(p.State(name).Length(), [&] {
+            for (auto [foot, toes] : {std::pair{B::LeftFoot, B::LeftToes}, std::pair{B::RightFoot, B::RightToes}})
+                highest = std::max(highest, std::min(p.Height(foot), p.Height(toes)));
+        });
+        EXPECT_LT(highest, 0.015f) << name << ": a foot floats";
+    }
+}
+
 TEST(StageAnimation, HandsHangBelowTheShouldersWhileStandingIdle) {
     for (const char* name : {"WAIT00", "WAIT02", "POSE01", "POSE02", "POSE14", "WALK00_F", "RUN00_F"}) {
         Player p;

@@ -18,3 +18,7 @@ nlohmann::ordered_json FloatJson(float value) {
 nlohmann::ordered_json QuaternionJson(const Engine::Quaternion& q) {
     return nlohmann::ordered_json::array({FloatJson(q.x), FloatJson(q.y), FloatJson(q.z), FloatJson(q.w)});
 }
+
+nlohmann::ordered_json Vector3Json(const Engine::Vector3& v) {
+    return nlohmann::ordered_json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)});
+}

@@ -2,15 +2,23 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
+#include "Engine/Screen/Application.h"
+#include "Engine/Screen/Screen.h"
+#include "FrameWriter.h"
+#include "HandOverTap.h"
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
 #include "Host/StdioBridge.h"
 #include "TraceRegistry.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -22,6 +30,17 @@ struct StageDeleter {
 void WriteLine(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+}
+
+// The frame-rate readout is in the scene only when asked for.
+void AddFrameRateLabel(Engine::Runtime& runtime) {
+    Engine::SceneObject* object = runtime.Find("SceneInitializer");
+    const auto* make = runtime.Registry().Find("FrameRateChecker");
+    if (!object || !make) {
+        Engine::Log::Warning("--fps-label: the scene has no SceneInitializer object to carry the frame-rate readout");
+        return;
+    }
+    (*make)(*object);
 }
 
 } // namespace
@@ -36,6 +55,15 @@ std::int64_t Runner::FrameCount() const {
 }
 
 int Runner::Run() {
+    std::optional<FrameWriter> frameWriter;
+    if (options_.out) {
+        std::string error;
+        if (!frameWriter.emplace(*options_.out, options_.every).Prepare(error)) {
+            std::fprintf(stderr, "dorozar-stage: --out: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     stage_config config;
     stage_config_init(&config);
     const std::string scene = options_.scene ? options_.scene->string() : std::string();
@@ -44,6 +72,7 @@ int Runner::Run() {
     // The bridge, the traces and the clock outlive the stage: components may still report while it closes.
     Engine::Runtime* runtime = nullptr;
     Host::StdioBridge bridge(stdout, [&runtime] { return runtime ? runtime->GetTime().FrameCount() : 0; });
+    HandOverTap tap(bridge);
     std::vector<std::unique_ptr<Trace>> traces;
     double simulatedSeconds = 0;
     std::unique_ptr<stage_t, StageDeleter> handle(stage_create(&config));
@@ -54,7 +83,11 @@ int Runner::Run() {
     }
     Host::Stage& stage = *Host::StageOf(handle.get());
     runtime = &stage.GetRuntime();
-    stage.SetHostInterop(&bridge);
+    stage.SetHostInterop(&tap);
+
+    const PixelSize display = options_.display.value_or(options_.size);
+    Engine::Screen::Of(*runtime).SetDisplayResolution(display.width, display.height);
+    if (options_.fpsLabel) AddFrameRateLabel(*runtime);
 
     for (const auto& kind : options_.traces) {
         traces.push_back(traces_.Make(kind));
@@ -64,6 +97,11 @@ int Runner::Run() {
         for (auto& trace : traces) WriteLine(trace->FrameLine(runtime->GetTime().FrameCount()));
     });
 
+    // The flags' messages run first in frame 1, before the script's own.
+    nlohmann::json resolution{{"width", options_.size.width}, {"height", options_.size.height}};
+    stage_send_message(handle.get(), "MainCamera", "InitScreenResolution", resolution.dump().c_str());
+    if (options_.avatar) stage_send_message(handle.get(), "Avatar", "LoadVRMFromPath", options_.avatar->c_str());
+
     const std::int64_t frames = FrameCount();
     if (!script_.empty() && script_.back().frame > frames)
         Engine::Log::Warning("script lines after frame " + std::to_string(frames) + " do not run");
@@ -72,11 +110,9 @@ int Runner::Run() {
     if (!options_.realtime) runtime->GetTime().SetRealClock([&simulatedSeconds] { return simulatedSeconds; });
 
     using Clock = std::chrono::steady_clock;
-    // Real-time runs are paced at --fps.
-    const auto period = std::chrono::duration<double>(1.0 / options_.fps);
     const float fixedStep = static_cast<float>(1.0 / options_.fps);
-    const auto start = Clock::now();
-    auto previous = start - std::chrono::duration_cast<Clock::duration>(period);
+    auto due = Clock::now();
+    auto previous = due - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fixedStep));
     std::size_t next = 0;
     for (std::int64_t frame = 1; frame <= frames; ++frame) {
         for (; next < script_.size() && script_[next].frame == frame; ++next) {
@@ -86,12 +122,21 @@ int Runner::Run() {
         float step = fixedStep;
         simulatedSeconds += fixedStep;
         if (options_.realtime) {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(period * (frame - 1)));
+            std::this_thread::sleep_until(due);
             const auto now = Clock::now();
             step = std::chrono::duration<float>(now - previous).count();
             previous = now;
         }
         stage_run_frame(handle.get(), step);
+        if (options_.realtime) {
+            // The pace the stage asks for (the performance mode sets it), read after every frame.
+            // A late frame delays the next one instead of bunching frames to catch up.
+            const int target = Engine::Application::Of(*runtime).TargetFrameRate();
+            const double rate = target > 0 ? target : options_.fps;
+            due = std::max(due + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate)),
+                           Clock::now());
+        }
+        if (auto handOver = tap.Take(); handOver && frameWriter) frameWriter->Write(stage, frame, *handOver);
         std::fflush(stdout);
     }
     return 0;

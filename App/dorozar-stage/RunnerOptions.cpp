@@ -3,6 +3,7 @@
 #include "TraceRegistry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -12,9 +13,10 @@
 namespace {
 
 // Flags of the full runner that need parts of the stage this build does not have yet.
-const std::set<std::string, std::less<>> notYetAvailable{
-    "--avatar", "--size", "--display", "--out", "--every", "--fps-label", "--settings", "--service-base", "--browser",
-};
+const std::set<std::string, std::less<>> notYetAvailable{"--settings", "--service-base", "--browser"};
+
+// Larger than any texture a GLES 3 device is required to make, so a typo is caught here.
+constexpr int maxSide = 16384;
 
 template <class T> bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
@@ -37,18 +39,43 @@ std::vector<std::string> SplitList(const std::string& text) {
     return items;
 }
 
+// "720x1280".
+bool ParseSize(const std::string& text, PixelSize& out) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    PixelSize size;
+    if (!ParseNumber(text.substr(0, x), size.width) || !ParseNumber(text.substr(x + 1), size.height)) return false;
+    if (size.width < 1 || size.height < 1 || size.width > maxSide || size.height > maxSide) return false;
+    out = size;
+    return true;
+}
+
+bool IsVariableName(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 } // namespace
 
 std::string RunnerUsage() {
-    return "usage: dorozar-stage [--script FILE|-] [--frames N] [--fps F] [--realtime]\n"
-           "                     [--trace LIST] [--seed N] [--scene FILE]\n"
-           "  --script   host messages as JSON Lines: {\"frame\":12,\"object\":\"Avatar\",\"method\":\"M\",\"arg\":\"text\"}\n"
-           "  --frames   frames to run (default: one second past the last script line)\n"
-           "  --fps      the fixed frame step is 1/F seconds (default 30)\n"
-           "  --realtime pace frames by the wall clock\n"
-           "  --trace    comma-separated trace kinds, or all\n"
-           "  --seed     seed of the engine random generator (default 1)\n"
-           "  --scene    the stage scene file (default Assets/Scenes/Stage.json)\n";
+    return "usage: dorozar-stage [--avatar PATH] [--script FILE|-] [--frames N] [--fps F] [--realtime]\n"
+           "                     [--size WxH] [--display WxH] [--out DIR] [--every K] [--fps-label]\n"
+           "                     [--trace LIST] [--seed N] [--scene FILE] [--var NAME=VALUE]...\n"
+           "  --avatar    sends LoadVRMFromPath to Avatar before frame 1\n"
+           "  --script    host messages as JSON Lines: {\"frame\":12,\"object\":\"Avatar\",\"method\":\"M\",\"arg\":\"text\"}\n"
+           "  --frames    frames to run (default: one second past the last script line)\n"
+           "  --fps       the fixed frame step is 1/F seconds (default 30)\n"
+           "  --realtime  pace frames by the wall clock (at the stage's target frame rate when it sets one)\n"
+           "  --size      sends InitScreenResolution to MainCamera before frame 1 (default 720x1280)\n"
+           "  --display   the simulated display's resolution (default: the --size)\n"
+           "  --out       writes the handed-over frames to DIR as frame_000001.png\n"
+           "  --every     with --out, only frames whose number K divides (default 1)\n"
+           "  --fps-label adds the frame-rate readout to the SceneInitializer object\n"
+           "  --trace     comma-separated trace kinds, or all\n"
+           "  --seed      seed of the engine random generator (default 1)\n"
+           "  --scene     the stage scene file (default Assets/Scenes/Stage.json)\n"
+           "  --var       replaces ${NAME} in the script's args with VALUE\n";
 }
 
 RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, const TraceRegistry& traceRegistry) {
@@ -102,6 +129,30 @@ RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, con
         } else if (flag == "--scene") {
             if (!needValue(text) || text.empty()) return fail("--scene needs a file name");
             options.scene = text;
+        } else if (flag == "--avatar") {
+            if (!needValue(text) || text.empty()) return fail("--avatar needs a file name");
+            options.avatar = text;
+        } else if (flag == "--size" || flag == "--display") {
+            PixelSize size;
+            if (!needValue(text) || !ParseSize(text, size))
+                return fail(flag + " needs WIDTHxHEIGHT, each from 1 to " + std::to_string(maxSide));
+            (flag == "--size" ? options.size : options.display.emplace()) = size;
+        } else if (flag == "--out") {
+            if (!needValue(text) || text.empty()) return fail("--out needs a directory");
+            options.out = text;
+        } else if (flag == "--every") {
+            std::int64_t every = 0;
+            if (!needValue(text) || !ParseNumber(text, every) || every < 1)
+                return fail("--every needs a whole number of at least 1");
+            options.every = every;
+        } else if (flag == "--fps-label") {
+            if (inlineValue) return fail("--fps-label takes no value");
+            options.fpsLabel = true;
+        } else if (flag == "--var") {
+            const auto eq = needValue(text) ? text.find('=') : std::string::npos;
+            if (eq == std::string::npos || !IsVariableName(text.substr(0, eq)))
+                return fail("--var needs NAME=VALUE with a NAME of letters, digits and _");
+            options.variables[text.substr(0, eq)] = text.substr(eq + 1);
         } else if (flag == "--trace") {
             if (!needValue(text)) return fail("--trace needs a list of trace kinds");
             for (const auto& kind : SplitList(text)) {

@@ -2,9 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
 
 // What the command line asks the runner for.
 struct RunnerOptions {
@@ -20,6 +26,19 @@ struct RunnerOptions {
     std::optional<std::filesystem::path> scene;
     // Trace kinds in the order asked for, without repeats.
     std::vector<std::string> traces;
+    // Sent to "Avatar" as LoadVRMFromPath before frame 1.
+    std::optional<std::string> avatar;
+    // Sent to "MainCamera" as InitScreenResolution before frame 1.
+    PixelSize size{720, 1280};
+    // The simulated display; absent: the same as `size`.
+    std::optional<PixelSize> display;
+    // Where the handed-over frames go as PNG, and which of them (frame numbers divisible by every).
+    std::optional<std::filesystem::path> out;
+    std::int64_t every = 1;
+    // Adds the frame-rate readout to the scene.
+    bool fpsLabel = false;
+    // "${NAME}" in script args becomes the value.
+    std::map<std::string, std::string> variables;
     bool help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <limits>
 
 namespace {
@@ -10,7 +11,34 @@ struct LineError {
     std::string reason;
 };
 
-ScriptMessage ReadLine(const std::string& text, std::int64_t previousFrame) {
+bool IsNameChar(char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); }
+
+std::string Substitute(const std::string& arg, const ScriptVariables& variables) {
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t open = arg.find("${", at);
+        if (open == std::string::npos) break;
+        std::size_t end = open + 2;
+        while (end < arg.size() && IsNameChar(arg[end])) ++end;
+        // Only "${NAME}" is a reference; any other "${" stays as written.
+        if (end == open + 2 || end >= arg.size() || arg[end] != '}' ||
+            std::isdigit(static_cast<unsigned char>(arg[open + 2]))) {
+            out.append(arg, at, open + 2 - at);
+            at = open + 2;
+            continue;
+        }
+        const std::string name = arg.substr(open + 2, end - open - 2);
+        auto it = variables.find(name);
+        if (it == variables.end())
+            throw LineError{"${" + name + "} has no value (give it with --var " + name + "=VALUE)"};
+        out.append(arg, at, open - at).append(it->second);
+        at = end + 1;
+    }
+    return out.append(arg, at);
+}
+
+ScriptMessage ReadLine(const std::string& text, std::int64_t previousFrame, const ScriptVariables& variables) {
     nlohmann::json line;
     try {
         line = nlohmann::json::parse(text);
@@ -34,7 +62,7 @@ ScriptMessage ReadLine(const std::string& text, std::int64_t previousFrame) {
     };
     message.object = text_of("object", true);
     message.method = text_of("method", true);
-    message.arg = text_of("arg", false);
+    message.arg = Substitute(text_of("arg", false), variables);
     if (message.object.empty()) throw LineError{"\"object\" must name a scene object"};
     if (message.method.empty()) throw LineError{"\"method\" must name a method"};
 
@@ -57,7 +85,7 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r") =
 
 } // namespace
 
-ScriptResult ReadScript(std::istream& in) {
+ScriptResult ReadScript(std::istream& in, const ScriptVariables& variables) {
     ScriptResult result;
     std::string text;
     std::size_t number = 0;
@@ -66,7 +94,7 @@ ScriptResult ReadScript(std::istream& in) {
         ++number;
         if (IsBlank(text)) continue;
         try {
-            result.messages.push_back(ReadLine(text, previousFrame));
+            result.messages.push_back(ReadLine(text, previousFrame, variables));
             previousFrame = result.messages.back().frame;
         } catch (const LineError& e) {
             result.messages.clear();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,5 +25,7 @@ struct ScriptResult {
 // JSON Lines, one message a line: {"frame": 12, "object": "Avatar", "method": "M", "arg": "x"}.
 // Without "frame" a line runs one frame after the previous line; blank lines are skipped.
 // Frames never go backwards, and keys other than these four are refused, so a typo cannot
-// silently change a run.
-ScriptResult ReadScript(std::istream& in);
+// silently change a run. "${NAME}" in an arg becomes the variable's value (a script need not
+// know where the build put its files); a name without a value is an error of its line.
+using ScriptVariables = std::map<std::string, std::string>;
+ScriptResult ReadScript(std::istream& in, const ScriptVariables& variables = {});

@@ -1,6 +1,11 @@
 #include "TraceRegistry.h"
 
+#include "AnimatorTrace.h"
+#include "BlendShapesTrace.h"
+#include "BonesTrace.h"
+#include "CameraTrace.h"
 #include "InputsTrace.h"
+#include "ScreenTrace.h"
 
 #include <algorithm>
 
@@ -41,6 +46,10 @@ std::unique_ptr<Trace> TraceRegistry::Make(const std::string& kind) const {
 TraceRegistry TraceRegistry::Standard() {
     TraceRegistry registry;
     registry.Add("inputs", [] { return std::make_unique<InputsTrace>(); });
-    for (const char* kind : {"blendshapes", "bones", "camera", "animator", "screen"}) registry.Plan(kind);
+    registry.Add("blendshapes", [] { return std::make_unique<BlendShapesTrace>(); });
+    registry.Add("bones", [] { return std::make_unique<BonesTrace>(); });
+    registry.Add("camera", [] { return std::make_unique<CameraTrace>(); });
+    registry.Add("animator", [] { return std::make_unique<AnimatorTrace>(); });
+    registry.Add("screen", [] { return std::make_unique<ScreenTrace>(); });
     return registry;
 }

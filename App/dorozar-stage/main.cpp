@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        script = ReadScript(*options.script == "-" ? std::cin : file);
+        script = ReadScript(*options.script == "-" ? std::cin : file, options.variables);
         if (script.errorLine) {
             std::fprintf(stderr, "dorozar-stage: script line %zu: %s\n", *script.errorLine, script.error.c_str());
             return 2;

@@ -64,6 +64,13 @@ std::shared_ptr<Engine::Mesh> BoxMesh(const MeshBox& box) {
 
 } // namespace
 
+std::vector<MeshBox> HandAvatarOptions::DefaultMeshes() {
+    std::vector<MeshBox> meshes(1);
+    meshes[0].min = {-0.30f, 0.0f, -0.12f};
+    meshes[0].max = {0.25f, 1.50f, 0.12f};
+    return meshes;
+}
+
 HandAvatar HandAvatar::Build(Engine::Runtime& runtime, const HandAvatarOptions& options) {
     HandAvatar avatar;
     avatar.root = &runtime.CreateObject(options.name);

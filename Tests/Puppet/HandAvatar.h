@@ -29,7 +29,10 @@ struct HandAvatarOptions {
     bool withAnimator = true;
     bool withProxy = true;
     bool withSecondary = true;
-    std::vector<MeshBox> meshes = {{{-0.30f, 0.0f, -0.12f}, {0.25f, 1.50f, 0.12f}}};
+    // One box: x -0.30..0.25, y 0..1.5, z -0.12..0.12.
+    std::vector<MeshBox> meshes = DefaultMeshes();
+
+    static std::vector<MeshBox> DefaultMeshes();
 
     static HandAvatarOptions Named(std::string name) {
         HandAvatarOptions options;

@@ -1,0 +1,229 @@
+// The stage's whole frame on the CPU while the host streams every avatar signal every frame
+// (volume, the five vowels, both eyes, an emotion, the head rotation; a motion now and then),
+// without the renderer. Reported per avatar as a share of a 30 fps frame, and against the
+// empty stage's frame measured in the same run.
+//
+// Imported avatars need a graphics context for their meshes and textures; a headless one is
+// made, and nothing draws. Spring bones run (the stage's default performance mode).
+
+#include "PuppetStage.h"
+#include "RecordingProxyComponent.h"
+
+#include "Engine/Platform/GraphicsDevice.h"
+#include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
+#include "Scripts/DorozarIvazAvatar/Motions.h"
+#include "Scripts/DorozarIvazAvatar/WaitMotions.h"
+#include "Vrm/IBlendShapeProxy.h"
+#include "Vrm/SpringBone/VRMSpringBone.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double frameBudgetMs = 1000.0 / 30.0;
+constexpr int measuredFrames = 900; // 30 s of stage time: blink cycles, motions and their returns
+constexpr int cycleFrames = 600;
+
+const std::filesystem::path godettePath =
+    std::filesystem::path(STAGE_SOURCE_DIR) / "../shared/fixtures/vrm/external/Godette_vrm_v4.vrm";
+const std::filesystem::path largeAvatarPath = std::filesystem::path(STAGE_BINARY_DIR) / "assets/SampleAvatarLarge.vrm";
+
+struct Message {
+    std::string object, method, text;
+};
+
+// What the host sends in each frame of a repeating cycle, made up front so the measurement
+// holds the stage's work only.
+std::vector<std::vector<Message>> HostCycle() {
+    const char* in = "NativeMessageEventProvider";
+    const char* vowels[] = {"A", "I", "U", "E", "O"};
+    const char* emotions[] = {"Joy", "Fun", "Sorrow", "Angry"};
+    std::vector<std::vector<Message>> cycle(cycleFrames);
+    char text[160];
+    for (int f = 0; f < cycleFrames; ++f) {
+        auto& frame = cycle[static_cast<std::size_t>(f)];
+        const double t = f / 30.0;
+        auto number = [&](const std::string& method, double value) {
+            std::snprintf(text, sizeof text, "%.4f", value);
+            frame.push_back({in, method, text});
+        };
+        number("ReceiveNormalizedVolume", 0.5 + 0.45 * std::sin(t * 7.1));
+        for (int v = 0; v < 5; ++v)
+            number(std::string("ReceiveBlendShape") + vowels[v] + "Normalized", 0.5 + 0.5 * std::sin(t * 5.3 + v));
+        number("ReceiveBlendShapeBlinkLNormalized", f % 90 < 4 ? 1.0 : 0.0);
+        number("ReceiveBlendShapeBlinkRNormalized", f % 90 < 4 ? 1.0 : 0.0);
+        if (f % 120 == 119)
+            frame.push_back({in, "InitEmote", ""});
+        else
+            number(std::string("ReceiveBlendShape") + emotions[(f / 120) % 4] + "Normalized", 0.5 + 0.4 * std::sin(t));
+        const double yaw = 0.15 * std::sin(t * 0.9), pitch = 0.08 * std::sin(t * 1.3), roll = 0.05 * std::sin(t * 0.7);
+        std::snprintf(text, sizeof text, R"({"x":%.6f,"y":%.6f,"z":%.6f,"w":%.6f})", pitch, yaw, roll,
+                      std::sqrt(1 - pitch * pitch - yaw * yaw - roll * roll));
+        frame.push_back({in, "ReceivePhysicalHeadRotation", text});
+        if (f % 90 == 45) {
+            auto motion = DorozarIvazAvatar::AllMotions()[static_cast<std::size_t>(f / 90) % 8];
+            frame.push_back({in, "PlayMotion", std::string(ToString(motion))});
+        }
+        if (f % 300 == 150) {
+            auto wait = DorozarIvazAvatar::AllWaitMotions()[static_cast<std::size_t>(f / 300) % 10];
+            frame.push_back({in, "SetWaitMotion", std::string(ToString(wait))});
+        }
+    }
+    return cycle;
+}
+
+// A stage with a headless context (for imported avatars) made before it and freed after it.
+struct BenchStage {
+    std::unique_ptr<Engine::GraphicsDevice> device;
+    std::unique_ptr<PuppetStage> stage;
+
+    explicit BenchStage(bool withDevice) {
+        if (withDevice) device = Engine::GraphicsDevice::CreateHeadless();
+        stage = std::make_unique<PuppetStage>();
+        stage->Frames(1);
+    }
+    ~BenchStage() { stage.reset(); }
+
+    // Loads through the host message, as the host does; the error text, or empty on success.
+    std::string Import(const std::filesystem::path& path) {
+        if (!std::filesystem::exists(path)) return "missing " + path.string();
+        stage->Queue("Avatar", "LoadVRMFromPath", path.string());
+        for (int frame = 0; frame < 20000; ++frame) {
+            stage->Frames(1);
+            if (!stage->bridge.CallsOf("onVrmLoadedFromPath").empty()) break;
+            if (!stage->bridge.CallsOf("onFailedToLoadVrmFromPath").empty()) return "failed to load " + path.string();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // workers decode in real time
+        }
+        if (stage->bridge.CallsOf("onVrmLoadedFromPath").empty()) return "no answer loading " + path.string();
+        auto* secondary = stage->Registry().GetAvatarSecondory();
+        if (!secondary || !secondary->ActiveInHierarchy()) return "spring bones are off";
+        return "";
+    }
+};
+
+void RunStreaming(benchmark::State& state, BenchStage& bench, bool stream) {
+    const auto cycle = HostCycle();
+    auto frame = [&](int f) {
+        if (stream)
+            for (const Message& m : cycle[static_cast<std::size_t>(f % cycleFrames)])
+                bench.stage->Queue(m.object, m.method, m.text);
+        bench.stage->Frames(1);
+    };
+    for (int f = 0; f < 60; ++f) frame(f); // warm: first motions, caches
+    int f = 60;
+    for (auto _ : state) frame(f++);
+    // A run in which the avatar did not move measured nothing.
+    if (stream && bench.stage->StartedAnimations().size() < 10) state.SkipWithError("the motions never started");
+}
+
+void EmptyStage(benchmark::State& state) {
+    BenchStage bench(false);
+    RunStreaming(state, bench, false);
+}
+
+void HandAvatarStreaming(benchmark::State& state) {
+    BenchStage bench(false);
+    HandAvatar avatar = bench.stage->Load();
+    avatar.proxy->keepLog = false;
+    RunStreaming(state, bench, true);
+    if (avatar.proxy->writeCount == 0) state.SkipWithError("the face never moved");
+}
+
+void ImportedStreaming(benchmark::State& state, const std::filesystem::path& path) {
+    std::unique_ptr<BenchStage> bench;
+    try {
+        bench = std::make_unique<BenchStage>(true);
+    } catch (const std::exception& e) {
+        state.SkipWithError((std::string("no graphics context: ") + e.what()).c_str());
+        return;
+    }
+    if (std::string error = bench->Import(path); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["spring_joints"] = [&] {
+        double joints = 0;
+        for (auto* spring : bench->stage->Registry().GetAvatarSecondory()->GetComponents<Vrm::VRMSpringBone>())
+            joints += static_cast<double>(spring->JointCount());
+        return joints;
+    }();
+    RunStreaming(state, *bench, true);
+    auto* proxy = bench->stage->Registry().GetVRMBlendShapeProxy();
+    if (!proxy || proxy->GetValue(Vrm::BlendShapePreset::Neutral) == 0) state.SkipWithError("the face never moved");
+}
+
+void GodetteStreaming(benchmark::State& state) { ImportedStreaming(state, godettePath); }
+void LargeAvatarStreaming(benchmark::State& state) { ImportedStreaming(state, largeAvatarPath); }
+
+BENCHMARK(EmptyStage)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(HandAvatarStreaming)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(GodetteStreaming)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeAvatarStreaming)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
+
+// After the usual table: per benchmark the main thread's CPU time per frame as a share of a
+// 30 fps frame, its goal, and the ratio to the empty stage (means when repeated).
+class BudgetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            const double ms = run.GetAdjustedCPUTime(); // the benchmarks report in milliseconds
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "mean") means_[name] = ms;
+            } else {
+                sums_[name] += ms;
+                ++counts_[name];
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double base = Ms("EmptyStage");
+        const std::pair<const char*, double> goals[] = {
+            {"EmptyStage", 0}, {"HandAvatarStreaming", 0}, {"GodetteStreaming", 3}, {"LargeAvatarStreaming", 10}};
+        std::printf("\n%-22s %10s %12s %8s %14s\n", "frame", "CPU ms", "of 33.3 ms", "goal", "x empty stage");
+        for (const auto& [name, goal] : goals) {
+            const double ms = Ms(name);
+            if (ms <= 0) {
+                std::printf("%-22s %10s\n", name, "skipped");
+                continue;
+            }
+            const double share = 100 * ms / frameBudgetMs;
+            char goalText[16] = "-";
+            if (goal > 0) std::snprintf(goalText, sizeof goalText, "%.0f%%%s", goal, share <= goal ? "" : " !");
+            std::printf("%-22s %10.3f %11.2f%% %8s %14.2f\n", name, ms, share, goalText, base > 0 ? ms / base : 0.0);
+        }
+    }
+
+private:
+    double Ms(const std::string& name) const {
+        if (auto it = means_.find(name); it != means_.end()) return it->second;
+        auto sum = sums_.find(name);
+        return sum == sums_.end() ? 0 : sum->second / counts_.at(name);
+    }
+    std::map<std::string, double> means_, sums_;
+    std::map<std::string, int> counts_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    BudgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,10 @@
 //                [--vrm avatar.vrm] [--rotators] [--render avatar.vrm [--close]]
 //
 // --vrm poses a VRM's bones as a stick figure; --render draws the avatar with the renderer.
+//
+//   preview-pose --montage sheet.png COLUMNS frame_000010.png frame_000020.png ...
+//
+// lays pictures such as the runner's frame dumps side by side.
 
 #include "AvatarShots.h"
 #include "Canvas.h"
@@ -17,6 +21,7 @@
 #include "Engine/Animation/AnimatorController.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Math/Math.h"
+#include "Engine/Rendering/Image.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -83,7 +88,35 @@ void Measure1(const PreviewRig& rig, const Rest& rest, Measure& m) {
 
 } // namespace
 
+// Lays pictures (PNG or JPEG, e.g. the runner's frame dumps) side by side, `columns` a row.
+int Montage(const std::string& out, const std::vector<std::string>& files, int columns) {
+    std::vector<Canvas> pictures;
+    int cellW = 0, cellH = 0;
+    for (const auto& file : files) {
+        Engine::Image image = Engine::ReadImageFile(file);
+        pictures.push_back(Canvas::FromRgba(image.width, image.height, image.rgba));
+        pictures.back().Text(4, 4, std::filesystem::path(file).stem().string(), {0, 0, 0});
+        cellW = std::max(cellW, image.width);
+        cellH = std::max(cellH, image.height);
+    }
+    int rows = (static_cast<int>(pictures.size()) + columns - 1) / columns;
+    Canvas sheet(cellW * std::min(columns, static_cast<int>(pictures.size())), cellH * rows, {1, 1, 1});
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        sheet.Paste(pictures[i], cellW * static_cast<int>(i % columns), cellH * static_cast<int>(i / columns));
+    sheet.WritePng(out);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "--montage") {
+        // preview-pose --montage OUT.png COLUMNS IN.png...
+        try {
+            return Montage(argv[2], std::vector<std::string>(argv + 4, argv + argc), std::max(1, std::atoi(argv[3])));
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            return 1;
+        }
+    }
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

@@ -24,7 +24,12 @@ int AnimatorController::Layer::FindState(std::string_view stateName) const {
 AnimatorController::AnimatorController(std::vector<Parameter> parameters, std::vector<Layer> layers)
     : parameters_(std::move(parameters)), layers_(std::move(layers)) {
     if (layers_.empty()) throw AnimationAssetError("the controller has no layer");
-    for (auto& p : parameters_) p.nameHash = Animator::StringToHash(p.name);
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        parameters_[i].nameHash = Animator::StringToHash(parameters_[i].name);
+        for (std::size_t j = 0; j < i; ++j)
+            if (parameters_[j].nameHash == parameters_[i].nameHash)
+                throw AnimationAssetError("parameter \"" + parameters_[i].name + "\" is declared twice");
+    }
     auto checkTransition = [&](const Layer& layer, const Transition& t) {
         if (t.destination < 0 || t.destination >= static_cast<int>(layer.states.size()))
             throw AnimationAssetError("layer \"" + layer.name + "\": a transition leads to no state");
@@ -36,6 +41,11 @@ AnimatorController::AnimatorController(std::vector<Parameter> parameters, std::v
         if (layer.states.empty()) throw AnimationAssetError("layer \"" + layer.name + "\" has no state");
         if (layer.defaultState < 0 || layer.defaultState >= static_cast<int>(layer.states.size()))
             throw AnimationAssetError("layer \"" + layer.name + "\": the default state is not one of its states");
+        for (std::size_t i = 0; i < layer.states.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (layer.states[j].name == layer.states[i].name)
+                    throw AnimationAssetError("layer \"" + layer.name + "\": state \"" + layer.states[i].name +
+                                              "\" is declared twice");
         for (auto& state : layer.states) {
             state.fullPath = layer.name + "." + state.name;
             state.nameHash = Animator::StringToHash(state.name);

@@ -106,6 +106,9 @@ TEST(AnimatorController, BadGraphsFailWithTheReason) {
              R"(, "transitions": [{"from": "IDLE", "to": "IDLE", "conditions": [{"parameter": "P", "mode": "If"}]}]}]})",
          "unknown condition mode \"If\""},
         {R"({"parameters": [{"name": "P", "type": "Float"}], "layers": []})", "only \"Int\""},
+        {R"({"parameters": [{"name": "P"}, {"name": "P"}], "layers": [{"name": "L", )" + states + "}]}",
+         "\"P\" is declared twice"},
+        {R"({"layers": [{"name": "L", "states": [{"name": "A"}, {"name": "A"}]}]})", "state \"A\" is declared twice"},
         {R"({"parameters": [{"name": "P", "default": 0.5}], "layers": []})", "integer"},
         {"{", "parse"},
     };

@@ -18,6 +18,8 @@
 #include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
 #include "Scripts/MaterialReferer.h"
 #include "Scripts/SceneInitializer.h"
+#include "Scripts/Varnelo/VarneloClient.h"
+#include "ApiClient/V1/VarneloClientManager.h"
 
 void RegisterStageComponents(Engine::ComponentRegistry& registry) {
     registry.Register<Inputs::AvatarNativeMessageEventProvider>("AvatarNativeMessageEventProvider");
@@ -34,6 +36,8 @@ void RegisterStageComponents(Engine::ComponentRegistry& registry) {
     registry.Register<DorozarIvazCanvas::ImageController>("ImageController");
     registry.Register<SceneInitializer>("SceneInitializer");
     registry.Register<FrameRateChecker>("FrameRateChecker");
+    registry.Register<DorozarIvazStreaming::Varnelo::VarneloClient>("VarneloClient");
+    Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::RegisterComponents(registry);
     registry.Register<MaterialReferer>("MaterialReferer");
 
     auto& behaviours = Engine::StateMachineBehaviourRegistry::Shared();

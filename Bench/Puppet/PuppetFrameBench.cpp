@@ -18,14 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -96,15 +94,7 @@ struct BenchStage {
 
     // Loads through the host message, as the host does; the error text, or empty on success.
     std::string Import(const std::filesystem::path& path) {
-        if (!std::filesystem::exists(path)) return "missing " + path.string();
-        stage->Queue("Avatar", "LoadVRMFromPath", path.string());
-        for (int frame = 0; frame < 20000; ++frame) {
-            stage->Frames(1);
-            if (!stage->bridge.CallsOf("onVrmLoadedFromPath").empty()) break;
-            if (!stage->bridge.CallsOf("onFailedToLoadVrmFromPath").empty()) return "failed to load " + path.string();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // workers decode in real time
-        }
-        if (stage->bridge.CallsOf("onVrmLoadedFromPath").empty()) return "no answer loading " + path.string();
+        if (std::string error = stage->LoadFile(path); !error.empty()) return error;
         auto* secondary = stage->Registry().GetAvatarSecondory();
         if (!secondary || !secondary->ActiveInHierarchy()) return "spring bones are off";
         return "";

@@ -9,7 +9,9 @@
 #include "Scripts/StageComponents.h"
 #include "Vrm/Blinker.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 PuppetStage::PuppetStage() : savedFormat_(CultureFloatParser::Current()) {
     CultureFloatParser::SetCurrent(NumberFormat::Invariant());
@@ -43,6 +45,22 @@ HandAvatar PuppetStage::Load(const HandAvatarOptions& options) {
     HandAvatar avatar = HandAvatar::Build(runtime, options);
     Registry().SetAvatar(*avatar.root);
     return avatar;
+}
+
+std::string PuppetStage::LoadFile(const std::filesystem::path& path) {
+    if (!std::filesystem::exists(path)) return "missing " + path.string();
+    const std::size_t loadedBefore = bridge.CallsOf("onVrmLoadedFromPath").size();
+    const std::size_t failedBefore = bridge.CallsOf("onFailedToLoadVrmFromPath").size();
+    Queue("Avatar", "LoadVRMFromPath", path.string());
+    // Frames here are nearly free while the workers decode in real time; 20000 frames of a
+    // millisecond's pause bound the wait.
+    for (int frame = 0; frame < 20000; ++frame) {
+        Frames(1);
+        if (bridge.CallsOf("onVrmLoadedFromPath").size() > loadedBefore) return "";
+        if (bridge.CallsOf("onFailedToLoadVrmFromPath").size() > failedBefore) return "failed to load " + path.string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return "no answer loading " + path.string();
 }
 
 DorozarIvazAvatar::AvatarComponentProvider& PuppetStage::Registry() const {

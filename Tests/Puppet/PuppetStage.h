@@ -6,6 +6,7 @@
 #include "Host/RecordingBridge.h"
 #include "Scripts/Infrastructure/NumberFormat.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
 
     // Builds an avatar and registers it (the stage's listeners run inside).
     HandAvatar Load(const HandAvatarOptions& options = {});
+    // Loads a VRM file the way the host does (LoadVRMFromPath) and runs frames until the host
+    // hears of the outcome. Needs a current graphics device. The failure, or empty on success.
+    std::string LoadFile(const std::filesystem::path& path);
 
     DorozarIvazAvatar::AvatarComponentProvider& Registry() const;
     CameraPositionController& CameraController() const;

@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Rendering/Detail/DeviceCore.h"
+#include "Engine/Rendering/Detail/ShaderLibrary.h"
 
 #include <string>
 
@@ -41,7 +42,7 @@ bool RenderTexture::Create() {
     auto& state = core->state;
     state.EnsureBaseline();
     gpu->color = Detail::GlObject::Make(*core, GlObjectKind::Texture);
-    state.BindTexture(0, gpu->color.Name());
+    state.BindTexture(Detail::UnitUpload, gpu->color.Name());
     GL_CALL(glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width_, height_));
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));

@@ -28,7 +28,18 @@ public:
     // Made on the current graphics device. Throws GraphicsDeviceError without a device and
     // std::invalid_argument for a bad size or too few pixels.
     Texture2D(int width, int height, std::span<const std::uint8_t> rgba, const TextureOptions& options = {});
+    // Storage only, every mip level of options.mipmaps included, for callers that upload in
+    // parts (say a few rows a frame) and make the smaller levels themselves: nothing is generated.
+    // The contents are undefined until SetPixels has written them.
+    Texture2D(int width, int height, const TextureOptions& options);
     ~Texture2D() override;
+
+    // Writes rows [y, y + rows) of mip level `level` from RGBA8 pixels, first row at the top.
+    // Throws std::invalid_argument for a range outside the level or too few pixels.
+    void SetPixels(int level, int y, int rows, std::span<const std::uint8_t> rgba);
+    int MipLevels() const { return levels_; }
+    // Levels of a full chain down to 1x1.
+    static int MipLevelCount(int width, int height);
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -42,6 +53,7 @@ private:
     std::unique_ptr<Detail::GlObject> texture_;
     std::string name_;
     bool srgb_ = false;
+    int levels_ = 1;
 };
 
 } // namespace Engine

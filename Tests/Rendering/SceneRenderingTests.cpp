@@ -181,3 +181,32 @@ TEST_F(SceneRenderingTest, MaterialTextureUsesGltfUvOrientation) {
 
 } // namespace
 } // namespace RenderTests
+
+namespace RenderTests {
+namespace {
+
+// Objects the device makes on demand in the middle of a draw (its white texture, samplers,
+// programs) must not disturb the bindings already made for that draw. A fresh device has
+// none of them yet.
+TEST_F(SceneRenderingTest, FirstFrameOnAFreshDeviceDrawsItsTextures) {
+    runtime.reset();
+    {
+        auto fresh = GraphicsDevice::CreateHeadless();
+        runtime = std::make_unique<Runtime>();
+        RenderSystem::Install(*runtime, *fresh);
+        auto material = std::make_shared<Material>(ShaderKind::Toon);
+        material->SetTexture("_MainTex", PixelTexture(1, 1, {255, 0, 0, 255}));
+        // Emission without a map samples the device's white texture, made during this draw.
+        material->SetColor("_EmissionColor", {0, 0, 0.2f, 1});
+        Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16, {0, 0, 0, 1});
+        AddRenderer(QuadMesh(1, 1), material);
+        RunFrames();
+        EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {255, 0, 124, 255}));
+        runtime.reset();
+    }
+    device->MakeCurrent();
+    runtime = std::make_unique<Runtime>();
+}
+
+} // namespace
+} // namespace RenderTests

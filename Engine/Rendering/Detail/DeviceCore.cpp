@@ -24,7 +24,7 @@ GLuint DeviceCore::WhiteTexture() {
     if (!white_) {
         white_ = GlObject::Make(*this, GlObjectKind::Texture, true);
         state.EnsureBaseline();
-        state.BindTexture(0, white_.Name());
+        state.BindTexture(UnitUpload, white_.Name());
         const unsigned char pixel[4] = {255, 255, 255, 255};
         GL_CALL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel));
         GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));

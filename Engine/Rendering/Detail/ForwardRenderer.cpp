@@ -191,8 +191,8 @@ void ForwardRenderer::Draw(const Item& item, bool outline) {
     if (variant.kind == ProgramKind::Toon) {
         const Texture* shade = m.Get(MaterialTexture::Shade).get();
         BindTexture(core_, UnitShade, shade ? shade : main, settings_);
-        BindTexture(core_, UnitEmission, m.Get(MaterialTexture::Emission).get(), settings_);
-        BindTexture(core_, UnitRim, m.Get(MaterialTexture::Rim).get(), settings_);
+        if (variant.emission) BindTexture(core_, UnitEmission, m.Get(MaterialTexture::Emission).get(), settings_);
+        if (variant.rim) BindTexture(core_, UnitRim, m.Get(MaterialTexture::Rim).get(), settings_);
         Uniform4(p, Uniform::ShadeColor, m.Get(MaterialProperty::ShadeColor));
         Uniform4(p, Uniform::EmissionColor, m.Get(MaterialProperty::EmissionColor));
         Uniform4(p, Uniform::RimColor, m.Get(MaterialProperty::RimColor));

@@ -39,7 +39,9 @@ enum class Uniform {
 };
 
 // Texture units, fixed per sampler uniform.
-enum TextureUnit : int { UnitMain = 0, UnitShade = 1, UnitEmission = 2, UnitRim = 3, UnitBones = 4 };
+// UnitUpload is never sampled: textures are bound there to be made or filled, so making one in
+// the middle of a draw's bindings disturbs none of them.
+enum TextureUnit : int { UnitMain = 0, UnitShade = 1, UnitEmission = 2, UnitRim = 3, UnitBones = 4, UnitUpload = 7 };
 
 class ShaderProgram {
 public:

@@ -148,6 +148,7 @@ TEST(RunnerScript, AMalformedLineStopsTheRunBeforeFrameOne) {
         {R"({"frame":1.5,"object":"A","method":"M"})" "\n", "script line 1: \"frame\" must be a whole number"},
         {ProviderLine("InitEmote", "", 5) + ProviderLine("InitEmote", "", 3), "script line 2: frame 3 comes before frame 5"},
         {R"({"object":"A","method":"M","args":"x"})" "\n", "script line 1: unknown key \"args\""},
+        {good + ProviderLine("ReceiveNormalizedVolume", "${LEVEL}", 2), "script line 2: ${LEVEL} has no value"},
     };
     for (const auto& c : cases) {
         const StageRun run = RunStage({"--trace", "inputs"}, c.script);
@@ -155,6 +156,16 @@ TEST(RunnerScript, AMalformedLineStopsTheRunBeforeFrameOne) {
         EXPECT_NE(run.stderrText.find(c.expected), std::string::npos) << c.script << "\n" << run.stderrText;
         EXPECT_TRUE(run.stdoutText.empty()) << "no frame ran for\n" << c.script;
     }
+}
+
+TEST(RunnerScript, VariablesFillInArgs) {
+    const std::string script = ProviderLine("ReceiveNormalizedVolume", "${A}${B_2}", 1) +
+                               ProviderLine("ReceiveBlendShapeANormalized", "${1}${}$A{A}", 1);
+    const StageRun run = RunStage({"--trace", "inputs", "--frames", "1", "--var", "A=0.", "--var=B_2=25"}, script);
+    ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
+    ASSERT_EQ(run.lines.size(), 1u);
+    // Only ${NAME} is a reference; the vowel's text is no number, so it notifies nothing.
+    EXPECT_EQ(run.lines[0]["events"], json::parse(R"([["OnReceiveNormalizedVolume",0.25]])"));
 }
 
 TEST(RunnerScript, LinesWithoutAFrameFollowThePreviousOne) {
@@ -169,35 +180,43 @@ TEST(RunnerScript, LinesWithoutAFrameFollowThePreviousOne) {
     for (std::size_t i = 0; i < run.lines.size(); ++i) EXPECT_EQ(run.lines[i]["frame"], i + 1);
 }
 
-TEST(RunnerFlags, RefuseWhatThisBuildCannotDo) {
+TEST(RunnerFlags, RefuseBadArgumentsBeforeAnyFrame) {
     const struct {
         std::vector<std::string> args;
-        int status;
         std::string expected; // on standard error
     } cases[] = {
-        {{"--avatar", "x.vrm"}, 2, "--avatar is not available in this build yet"},
-        {{"--size", "720x1280"}, 2, "--size is not available"},
-        {{"--display=720x1280"}, 2, "--display is not available"},
-        {{"--out", "out"}, 2, "--out is not available"},
-        {{"--every", "2"}, 2, "--every is not available"},
-        {{"--fps-label"}, 2, "--fps-label is not available"},
-        {{"--settings", "s.json"}, 2, "--settings is not available"},
-        {{"--service-base", "http://x"}, 2, "--service-base is not available"},
-        {{"--browser", "x"}, 2, "--browser is not available"},
-        {{"--trace", "inputs,camera"}, 2, "--trace camera is not available in this build yet"},
-        {{"--trace", "nope"}, 2, "unknown kind \"nope\""},
-        {{"--bogus"}, 2, "unknown argument --bogus"},
-        {{"--fps", "0"}, 2, "--fps needs a number above 0"},
-        {{"--fps", "abc"}, 2, "--fps needs a number above 0"},
-        {{"--frames", "-1"}, 2, "--frames needs a whole number"},
-        {{"--seed", "x"}, 2, "--seed needs a whole number"},
-        {{"--script", "no/such/script.jsonl"}, 2, "cannot read the script no/such/script.jsonl"},
-        {{"--scene", "no/such/scene.json"}, 2, "cannot make the stage from the scene no/such/scene.json"},
-        {{"--frames"}, 2, "--frames needs a whole number"},
+        {{"--settings", "s.json"}, "--settings is not available in this build yet"},
+        {{"--service-base", "http://x"}, "--service-base is not available"},
+        {{"--browser", "x"}, "--browser is not available"},
+        {{"--trace", "nope"}, "unknown kind \"nope\""},
+        {{"--bogus"}, "unknown argument --bogus"},
+        {{"--fps", "0"}, "--fps needs a number above 0"},
+        {{"--fps", "abc"}, "--fps needs a number above 0"},
+        {{"--frames", "-1"}, "--frames needs a whole number"},
+        {{"--frames"}, "--frames needs a whole number"},
+        {{"--seed", "x"}, "--seed needs a whole number"},
+        {{"--script", "no/such/script.jsonl"}, "cannot read the script no/such/script.jsonl"},
+        {{"--scene", "no/such/scene.json"}, "cannot make the stage from the scene no/such/scene.json"},
+        {{"--avatar", ""}, "--avatar needs a file name"},
+        {{"--size", "720"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "720x"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "0x1280"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "720x1280x2"}, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "-720x1280"}, "--size needs WIDTHxHEIGHT"},
+        {{"--display=99999x480"}, "--display needs WIDTHxHEIGHT"},
+        {{"--display", "axb"}, "--display needs WIDTHxHEIGHT"},
+        {{"--out", ""}, "--out needs a directory"},
+        {{"--out", "/proc/no-frames-here"}, "--out: cannot make the directory /proc/no-frames-here"},
+        {{"--every", "0"}, "--every needs a whole number of at least 1"},
+        {{"--every", "2.5"}, "--every needs a whole number of at least 1"},
+        {{"--fps-label=yes"}, "--fps-label takes no value"},
+        {{"--var", "NAME"}, "--var needs NAME=VALUE"},
+        {{"--var", "1ST=x"}, "--var needs NAME=VALUE"},
+        {{"--var", "=x"}, "--var needs NAME=VALUE"},
     };
     for (const auto& c : cases) {
         const StageRun run = RunStage(c.args);
-        EXPECT_EQ(run.exitStatus, c.status) << c.args[0];
+        EXPECT_EQ(run.exitStatus, 2) << c.args[0];
         EXPECT_NE(run.stderrText.find(c.expected), std::string::npos) << c.args[0] << "\n" << run.stderrText;
         EXPECT_TRUE(run.stdoutText.empty()) << c.args[0];
     }
@@ -209,12 +228,13 @@ TEST(RunnerFlags, RunTheAskedFrames) {
         std::size_t lines;
     } cases[] = {
         {{"--frames", "3"}, 0},                                        // no trace: bridge calls only
-        {{"--trace", "all", "--frames", "2"}, 2},                      // all = every kind of this build
+        {{"--trace", "all", "--frames", "2"}, 12},                     // all = six kinds
         {{"--trace", "inputs,inputs", "--frames=2"}, 2},               // a kind once
         {{"--trace", "inputs", "--fps", "5"}, 5},                      // one second by default
         {{"--trace", "inputs", "--realtime", "--fps", "200", "--frames", "3"}, 3},
         {{"--trace", "inputs", "--frames", "0"}, 0},
         {{"--trace", "inputs", "--seed", "42", "--frames", "1"}, 1},
+        {{"--trace", "screen", "--fps-label", "--frames", "2"}, 2},
     };
     for (const auto& c : cases) {
         const StageRun run = RunStage(c.args);

@@ -166,6 +166,18 @@ TEST_F(CameraTest, TheCameraOrbitsTheVerticalAxisAndLooksAtTheLookAtHeight) {
     }
 }
 
+TEST_F(CameraTest, ThePlacementIsReappliedEveryFrame) {
+    stage.Frames(1);
+    stage.Load();
+    stage.Frames(1);
+    const Vector3 placed = Transform().Position();
+    Transform().SetPosition({5, 5, 5});
+    Transform().SetRotation(Engine::Quaternion(1, 0, 0, 0));
+    stage.Frames(1);
+    ExpectNear(Transform().Position(), placed);
+    ExpectNear(Transform().Forward(), {0, 0, -1});
+}
+
 TEST_F(CameraTest, RotationsAreNotBounded) {
     stage.Frames(1);
     stage.Load();

@@ -60,7 +60,9 @@ protected:
     }
     void TearDown() override {
         stage.reset();
-        if (device) EXPECT_EQ(device->LiveObjects(), 0u) << "left alive: " << device->LiveObjectsReport();
+        if (device) {
+            EXPECT_EQ(device->LiveObjects(), 0u) << "left alive: " << device->LiveObjectsReport();
+        }
     }
 
     DorozarIvazAvatar::AvatarComponentProvider& Registry() const { return stage->Registry(); }

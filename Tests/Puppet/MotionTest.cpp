@@ -115,6 +115,18 @@ TEST_F(MotionTest, RequestsWithoutAvatarDoNothingAndTheNextAvatarIsFound) {
     EXPECT_EQ(second.animator->GetInteger(Engine::Animator::StringToHash("WaitMotion")), 2);
 }
 
+TEST_F(MotionTest, AHostThatThrowsDoesNotStopTheMotion) {
+    stage.bridge.FailMethod("onStartAnimation");
+    Engine::LogCapture log;
+    stage.Queue(inputs, "PlayMotion", "JUMP01");
+    stage.Frames(1);
+    EXPECT_EQ(stage.StartedAnimations(), Names{"JUMP01"}) << "the call reached the host";
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u) << "the engine logs the hook's failure";
+    EXPECT_TRUE(Animator().GetNextAnimatorStateInfo(0).IsName("JUMP01"));
+    ASSERT_TRUE(FramesUntilStarted(2, 90));
+    EXPECT_EQ(stage.StartedAnimations(), (Names{"JUMP01", "WAIT00"}));
+}
+
 TEST_F(MotionTest, TheStateHookNamesEveryMotionStateOnceAndNothingElse) {
     DorozarIvazAvatar::AvatarStateMachineBehaviour hook;
     Names expected;

@@ -80,6 +80,7 @@ TEST_F(RegistryTest, DestroyAvatarLeavesEveryPartAbsentWithoutAnnouncing) {
     int announcements = 0;
     Engine::SceneObject* listener = &stage.runtime.CreateObject("Listener");
     stage.Registry().OnAvatarInitialized().Subscribe(*listener, [&] { ++announcements; });
+    stage.Send("NativeMessageEventProvider", "ReceiveBlendShapeBlinkLNormalized", "1"); // a restart is pending
 
     stage.Registry().DestroyAvatar();
     EXPECT_EQ(announcements, 0);
@@ -92,9 +93,10 @@ TEST_F(RegistryTest, DestroyAvatarLeavesEveryPartAbsentWithoutAnnouncing) {
     stage.Registry().DestroyAvatar(); // twice: nothing more happens
     stage.Queue("NativeMessageEventProvider", "ReceiveNormalizedVolume", "0.5");
     stage.Queue("NativeMessageEventProvider", "PlayMotion", "JUMP00");
-    stage.Frames(3);
+    stage.Frames(40);
     EXPECT_EQ(log.Count(Engine::LogLevel::Error) + log.Count(Engine::LogLevel::Exception), 0u);
     EXPECT_EQ(stage.runtime.Find("AvatarModel"), nullptr);
+    EXPECT_TRUE(stage.Blinker()->Enabled()) << "the restart came, with no eyes to reset";
 }
 
 TEST_F(RegistryTest, RenderersOfInactiveObjectsAndSecondaryDeeperDownAreNotParts) {

@@ -141,13 +141,19 @@ void ImportedStreaming(benchmark::State& state, const std::filesystem::path& pat
         state.SkipWithError(error.c_str());
         return;
     }
-    state.counters["spring_joints"] = [&] {
-        double joints = 0;
-        for (auto* spring : bench->stage->Registry().GetAvatarSecondory()->GetComponents<Vrm::VRMSpringBone>())
-            joints += static_cast<double>(spring->JointCount());
-        return joints;
-    }();
+    auto springs = bench->stage->Registry().GetAvatarSecondory()->GetComponentsInChildren<Vrm::VRMSpringBone>(false);
+    double joints = 0;
+    std::vector<Engine::Vector3> tails;
+    for (auto* spring : springs) {
+        joints += static_cast<double>(spring->JointCount());
+        for (std::size_t j = 0; j < spring->JointCount(); ++j) tails.push_back(spring->TailPosition(j));
+    }
+    state.counters["spring_joints"] = joints;
     RunStreaming(state, *bench, true);
+    std::size_t moved = 0, index = 0;
+    for (auto* spring : springs)
+        for (std::size_t j = 0; j < spring->JointCount(); ++j) moved += spring->TailPosition(j) != tails[index++];
+    if (joints > 0 && moved == 0) state.SkipWithError("the spring bones never moved");
     auto* proxy = bench->stage->Registry().GetVRMBlendShapeProxy();
     if (!proxy || proxy->GetValue(Vrm::BlendShapePreset::Neutral) == 0) state.SkipWithError("the face never moved");
 }

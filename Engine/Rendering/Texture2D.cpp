@@ -64,11 +64,13 @@ Texture2D::Texture2D(int width, int height, const TextureOptions& options) {
     anisoLevel_ = options.anisoLevel;
     srgb_ = options.srgb;
     levels_ = options.mipmaps ? MipLevelCount(width, height) : 1;
+    levelMade_.assign(static_cast<std::size_t>(levels_), false);
 
     texture_ = std::make_unique<Detail::GlObject>(Detail::GlObject::Make(*core, GlObjectKind::Texture));
     core->state.EnsureBaseline();
     core->state.BindTexture(Detail::UnitUpload, texture_->Name());
-    GL_CALL(glTexStorage2D(GL_TEXTURE_2D, levels_, srgb_ ? GL_SRGB8_ALPHA8 : GL_RGBA8, width, height));
+    // Mutable storage, so that each level is allocated on its own; the chain ends at levels_.
+    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1));
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
 }
@@ -89,6 +91,11 @@ void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8
     if (!core) throw GraphicsDeviceError("no graphics device is current to upload a texture on");
     core->state.EnsureBaseline();
     core->state.BindTexture(Detail::UnitUpload, texture_->Name());
+    if (!levelMade_.empty() && !levelMade_[static_cast<std::size_t>(level)]) {
+        GL_CALL(glTexImage2D(GL_TEXTURE_2D, level, srgb_ ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             nullptr));
+        levelMade_[static_cast<std::size_t>(level)] = true;
+    }
     GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, level, 0, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()));
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -28,9 +29,10 @@ public:
     // Made on the current graphics device. Throws GraphicsDeviceError without a device and
     // std::invalid_argument for a bad size or too few pixels.
     Texture2D(int width, int height, std::span<const std::uint8_t> rgba, const TextureOptions& options = {});
-    // Storage only, every mip level of options.mipmaps included, for callers that upload in
-    // parts (say a few rows a frame) and make the smaller levels themselves: nothing is generated.
-    // The contents are undefined until SetPixels has written them.
+    // Without pixels, for callers that upload in parts (a few rows a frame) and make the smaller
+    // mip levels themselves: nothing is generated. Each level's storage is made when SetPixels
+    // first writes to it (making a large level costs the driver more than filling it); the
+    // texture is complete once every level (all of options.mipmaps's chain) has been written.
     Texture2D(int width, int height, const TextureOptions& options);
     ~Texture2D() override;
 
@@ -54,6 +56,7 @@ private:
     std::string name_;
     bool srgb_ = false;
     int levels_ = 1;
+    std::vector<bool> levelMade_; // storage-only textures: levels given storage so far
 };
 
 } // namespace Engine

@@ -26,6 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// About a millisecond of copying on the software rasteriser.
+constexpr std::size_t UploadBytesPerStep = std::size_t(1) << 20;
+
 bool UsesMipmaps(TextureFilter f) {
     return f == TextureFilter::NearestMipmapNearest || f == TextureFilter::LinearMipmapNearest ||
            f == TextureFilter::NearestMipmapLinear || f == TextureFilter::LinearMipmapLinear;
@@ -77,12 +80,14 @@ void AvatarBuild::Start() {
     for (const VrmMaterial& m : doc.materials)
         for (int t : {m.mtoon.mainTexture, m.mtoon.shadeTexture, m.mtoon.emissionTexture, m.mtoon.rimTexture})
             if (t >= 0 && static_cast<std::size_t>(t) < textureWanted_.size()) textureWanted_[std::size_t(t)] = true;
-    std::vector<int> images;
+    std::vector<CpuStage::ImageJob> images;
     for (std::size_t t = 0; t < doc.textures.size(); ++t) {
         const int image = doc.textures[t].image;
         if (!device_ || !textureWanted_[t] || image < 0) continue;
         if (doc.images[static_cast<std::size_t>(image)].bytes.empty()) continue; // the parse warned
-        if (std::find(images.begin(), images.end(), image) == images.end()) images.push_back(image);
+        auto job = std::find_if(images.begin(), images.end(), [&](const auto& j) { return j.image == image; });
+        if (job == images.end()) job = images.insert(images.end(), {image, false});
+        job->mipmaps = job->mipmaps || UsesMipmaps(doc.textures[t].sampler.minFilter);
     }
 
     for (const VrmNode& node : doc.nodes) {
@@ -187,6 +192,22 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         MakeTextures(slot);
         imageDone_[slot] = true;
     }
+    // Uploads go a strip of rows at a time, so a large picture spreads over frames.
+    while (!uploads_.empty()) {
+        if (Clock::now() >= deadline) return false;
+        TextureUpload& u = uploads_.front();
+        const DecodedImage& image = *u.image;
+        const int w = std::max(1, image.width >> u.level), h = std::max(1, image.height >> u.level);
+        const auto pixels = u.level == 0 ? image.Rgba() : std::span<const std::uint8_t>(image.mips[std::size_t(u.level - 1)]);
+        const int rows = std::min(h - u.row, std::max(1, int(UploadBytesPerStep / (std::size_t(w) * 4))));
+        u.texture->SetPixels(u.level, u.row, rows, pixels.subspan(std::size_t(u.row) * std::size_t(w) * 4));
+        u.row += rows;
+        if (u.row < h) continue;
+        u.row = 0;
+        if (++u.level < u.texture->MipLevels()) continue;
+        for (std::size_t t : u.textures) assets_.textures[t] = u.texture;
+        uploads_.pop_front();
+    }
     return all;
 }
 
@@ -194,30 +215,33 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
     const VrmDocument& doc = *document_;
     const int image = cpu_->ImageIndex(slot);
     const VrmImage& source = doc.images[static_cast<std::size_t>(image)];
-    DecodedImage decoded = cpu_->TakeImage(slot);
-    if (!decoded.error.empty()) {
-        Engine::Log::Warning(Describe("image", std::size_t(image), source.name) + ": " + decoded.error +
+    auto decoded = std::make_shared<DecodedImage>(cpu_->TakeImage(slot));
+    if (!decoded->error.empty()) {
+        Engine::Log::Warning(Describe("image", std::size_t(image), source.name) + ": " + decoded->error +
                              "; the materials using it sample white instead");
         return;
     }
     // Textures of one image that differ in sampling share nothing on the GPU; equal ones share.
-    std::vector<std::pair<Engine::TextureOptions, std::shared_ptr<Engine::Texture2D>>> made;
+    const std::size_t first = uploads_.size();
     for (std::size_t t = 0; t < doc.textures.size(); ++t) {
         if (doc.textures[t].image != image || !textureWanted_[t]) continue;
-        const Engine::TextureOptions options = OptionsOf(doc.textures[t].sampler);
-        auto same = std::find_if(made.begin(), made.end(), [&](const auto& m) {
-            return m.first.mipmaps == options.mipmaps && m.first.filter == options.filter && m.first.wrap == options.wrap;
+        Engine::TextureOptions options = OptionsOf(doc.textures[t].sampler);
+        options.mipmaps = options.mipmaps && !decoded->mips.empty();
+        auto same = std::find_if(uploads_.begin() + std::ptrdiff_t(first), uploads_.end(), [&](const TextureUpload& u) {
+            return u.texture->HasMipmaps() == options.mipmaps && u.texture->GetFilterMode() == options.filter &&
+                   u.texture->WrapU() == WrapOf(doc.textures[t].sampler.wrapS) &&
+                   u.texture->WrapV() == WrapOf(doc.textures[t].sampler.wrapT);
         });
-        if (same != made.end()) {
-            assets_.textures[t] = same->second;
+        if (same != uploads_.end()) {
+            same->textures.push_back(t);
             continue;
         }
         try {
-            auto texture = std::make_shared<Engine::Texture2D>(decoded.width, decoded.height, decoded.Rgba(), options);
+            auto texture = std::make_shared<Engine::Texture2D>(decoded->width, decoded->height, options);
             texture->SetWrapMode(WrapOf(doc.textures[t].sampler.wrapS), WrapOf(doc.textures[t].sampler.wrapT));
             texture->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
-            made.emplace_back(options, texture);
-            assets_.textures[t] = std::move(texture);
+            made_.push_back(texture);
+            uploads_.push_back({decoded, std::move(texture), {t}});
         } catch (const std::invalid_argument& e) {
             Engine::Log::Warning(Describe("texture", t, doc.textures[t].name) + " is left out: " + e.what());
         }
@@ -282,6 +306,10 @@ void AvatarBuild::ShowMeshes() {
 
 void AvatarBuild::Release() {
     if (cpu_) cpu_->Cancel();
+    // Textures still uploading are not in the assets yet.
+    for (auto& t : made_) t->Destroy();
+    made_.clear();
+    uploads_.clear();
     assets_.Release(runtime_);
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Vrm/Build/BuiltAssets.h"
+#include "Vrm/Build/DecodedImage.h"
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <vector>
 
 namespace Engine {
 class Runtime;
 class SceneObject;
+class Texture2D;
 } // namespace Engine
 
 namespace Vrm {
@@ -22,7 +25,7 @@ class CpuStage;
 // Turns a parsed document into engine objects. The CPU work (image decoding, mesh assembly)
 // runs on the runtime's worker pool from Start on; the main thread then makes the objects in
 // steps, each stopping once its time budget is spent, in this order: node objects (under an
-// inactive root), textures as their images arrive, materials, mesh uploads, components. The
+// inactive root), textures as their images arrive (a strip of rows at a time), materials, mesh uploads, components. The
 // root becomes active when everything is in place.
 class AvatarBuild {
 public:
@@ -52,6 +55,14 @@ private:
     bool StepMeshes(std::chrono::steady_clock::time_point deadline);
     void MakeComponents();
 
+    struct TextureUpload {
+        std::shared_ptr<DecodedImage> image;
+        std::shared_ptr<Engine::Texture2D> texture;
+        std::vector<std::size_t> textures; // document textures it serves
+        int level = 0;
+        int row = 0;
+    };
+
     Engine::Runtime& runtime_;
     std::shared_ptr<const VrmDocument> document_;
     std::shared_ptr<CpuStage> cpu_;
@@ -60,6 +71,8 @@ private:
     std::vector<int> nodeOrder_; // parents before children
     std::size_t cursor_ = 0;
     std::vector<bool> imageDone_;
+    std::deque<TextureUpload> uploads_;
+    std::vector<std::shared_ptr<Engine::Texture2D>> made_; // every texture made, uploaded or not
     std::vector<bool> meshTaken_;
     std::vector<bool> textureWanted_; // by document texture
     bool device_ = false;             // a graphics device is current: upload now

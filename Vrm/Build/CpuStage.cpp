@@ -1,5 +1,6 @@
 #include "Vrm/Build/CpuStage.h"
 
+#include "Vrm/Build/MipChain.h"
 #include "Vrm/Build/WorkerPool.h"
 #include "Vrm/Parse/VrmDocument.h"
 
@@ -24,11 +25,11 @@ private:
 
 } // namespace
 
-CpuStage::CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<int> images, std::vector<MeshJob> meshes)
+CpuStage::CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<ImageJob> images, std::vector<MeshJob> meshes)
     : document_(std::move(document)) {
-    for (int image : images) {
+    for (const ImageJob& job : images) {
         images_.push_back(std::make_unique<ImageSlot>());
-        images_.back()->image = image;
+        images_.back()->job = job;
     }
     for (const MeshJob& job : meshes) {
         meshes_.push_back(std::make_unique<MeshSlot>());
@@ -41,7 +42,7 @@ void CpuStage::Start(WorkerPool& pool) {
     std::vector<std::size_t> order(images_.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     auto encodedSize = [&](std::size_t slot) {
-        return document_->images[static_cast<std::size_t>(images_[slot]->image)].bytes.size();
+        return document_->images[static_cast<std::size_t>(images_[slot]->job.image)].bytes.size();
     };
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return encodedSize(a) > encodedSize(b); });
     auto self = shared_from_this();
@@ -56,7 +57,9 @@ void CpuStage::DecodeOne(std::size_t slot) {
     } else {
         WorkTimer timer(workerNanos_);
         try {
-            s.result = DecodeImage(document_->images[static_cast<std::size_t>(s.image)].bytes);
+            s.result = DecodeImage(document_->images[static_cast<std::size_t>(s.job.image)].bytes);
+            if (s.result.error.empty() && s.job.mipmaps && !cancelled_.load())
+                s.result.mips = MakeMipChain(s.result.Rgba(), s.result.width, s.result.height, true);
         } catch (const std::exception& e) {
             s.result.error = e.what(); // out of memory for the pixels
         }

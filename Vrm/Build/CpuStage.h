@@ -17,17 +17,21 @@ namespace Vrm::Build {
 
 class WorkerPool;
 
-// The worker half of a build: decodes images and assembles meshes on the pool, all at once.
+// The worker half of a build: decodes images (and makes their mip levels) and assembles meshes on the pool, all at once.
 // Each result is handed over once through its slot; the main thread polls the slots. The jobs
 // hold the stage (and through it the document) until they end, so dropping it is always safe.
 class CpuStage : public std::enable_shared_from_this<CpuStage> {
 public:
+    struct ImageJob {
+        int image = -1;
+        bool mipmaps = false; // make the smaller levels too (colour in linear light)
+    };
     struct MeshJob {
         int mesh = -1;
         int skin = -1; // -1: rigid
     };
 
-    CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<int> images, std::vector<MeshJob> meshes);
+    CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<ImageJob> images, std::vector<MeshJob> meshes);
     CpuStage(const CpuStage&) = delete;
     CpuStage& operator=(const CpuStage&) = delete;
 
@@ -36,7 +40,7 @@ public:
     void Cancel() { cancelled_.store(true); }
 
     std::size_t ImageCount() const { return images_.size(); }
-    int ImageIndex(std::size_t slot) const { return images_[slot]->image; }
+    int ImageIndex(std::size_t slot) const { return images_[slot]->job.image; }
     bool ImageReady(std::size_t slot) const { return images_[slot]->ready.load(std::memory_order_acquire); }
     DecodedImage TakeImage(std::size_t slot) { return std::move(images_[slot]->result); }
 
@@ -51,7 +55,7 @@ public:
 
 private:
     struct ImageSlot {
-        int image = -1;
+        ImageJob job;
         DecodedImage result;
         std::atomic<bool> ready{false};
     };

@@ -10,7 +10,8 @@
 
 namespace Vrm::Build {
 
-// Threads for the CPU half of imports (image decoding, mesh assembly), one per core. One pool
+// Threads for the CPU half of imports (image decoding, mesh assembly), one per core, at a lower
+// scheduling priority than the main thread so that its frames stay short. One pool
 // serves a runtime (Runtime::Service), so it is joined when the runtime goes; jobs still queued
 // then are dropped unrun. Jobs must not touch engine objects and must not throw.
 class WorkerPool {

@@ -93,9 +93,6 @@ TEST_P(Rendering, FaceIsDrawnAndOpensItsMouth) {
     }();
     EXPECT_EQ(Differing(Frame(camera), blue, whole), 0) << "nothing is drawn before ShowMeshes";
     context->ShowMeshes();
-    // The first frame after the renderers are enabled is left out: see the report on the
-    // morph-target renderer's first draw.
-    Frame(camera);
     const auto closed = Frame(camera);
     EXPECT_GT(Differing(closed, blue, middle), (17 * 17) / 2) << "the avatar covers the middle of the picture";
 

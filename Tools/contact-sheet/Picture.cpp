@@ -34,9 +34,9 @@ void Picture::Paste(const Picture& source, int x, int y, int width, int height) 
     std::vector<std::uint8_t> scaled(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     if (!stbir_resize_uint8(source.rgb_.data(), source.width_, source.height_, 0, scaled.data(), width, height, 0, 3))
         throw std::runtime_error("cannot scale a picture");
+    const int from = std::max(0, -x), to = std::min(width, width_ - x);
+    if (from >= to) return;
     for (int row = std::max(0, -y); row < height && y + row < height_; ++row) {
-        const int from = std::max(0, -x), to = std::min(width, width_ - x);
-        if (from >= to) return;
         std::copy_n(&scaled[(static_cast<std::size_t>(row) * width + from) * 3], (to - from) * 3,
                     &rgb_[(static_cast<std::size_t>(y + row) * width_ + x + from) * 3]);
     }

@@ -5,6 +5,7 @@
 #include "Engine/Routines/Routine.h"
 #include "Tools/varnelo-devserver/RecordingServer.h"
 #include "Tools/varnelo-devserver/SelfSignedCertificate.h"
+#include "Tools/varnelo-devserver/ServerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -198,16 +199,15 @@ TEST(WebRequestTls, RefusesAPeerItCannotVerify) {
         ++answered;
         res.set_content("secret", "text/plain");
     });
-    int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
+    VarneloDevServer::ServerThread serving(server);
+    int port = serving.Port();
 
     Engine::Runtime runtime;
     auto request = std::make_shared<WebRequest>("https://127.0.0.1:" + std::to_string(port) + "/", "GET");
     request->AttachResponseBuffer();
     request->Send();
     bool done = RunUntil(runtime, [&] { return request->IsDone(); });
-    server.stop();
-    thread.join();
+    serving.Stop();
     ASSERT_TRUE(done);
     EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError);
     EXPECT_NE(request->Error().find("certificate"), std::string::npos) << request->Error();

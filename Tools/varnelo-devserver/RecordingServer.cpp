@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -84,6 +85,9 @@ int RecordingServer::Start(int port) {
     port_ = port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
     thread_ = std::thread([this] { listen_after_bind(); });
+    // Until the loop runs, stop() would not reach it: wait for it (bounded).
+    for (int i = 0; i < 5000 && !is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!is_running()) throw std::runtime_error("the server thread did not start");
     return port_;
 }
 

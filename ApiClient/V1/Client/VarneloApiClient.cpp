@@ -1,0 +1,102 @@
+#include "ApiClient/V1/Client/VarneloApiClient.h"
+
+#include "ApiClient/V1/Client/InvalidAccessTokenException.h"
+#include "ApiClient/V1/Client/OAuthClient.h"
+#include "ApiClient/V1/Client/RequestFailure.h"
+#include "ApiClient/V1/VarneloClientManager.h"
+#include "Engine/Net/MultipartForm.h"
+
+#include <stdexcept>
+
+namespace Tessaly::Varnelo::ApiClient::V1 {
+
+std::shared_ptr<VarneloApiClient> VarneloApiClient::Create() {
+    std::string token = VarneloClientManager::OAuthClient()->AccessToken();
+    if (token.empty()) throw InvalidAccessTokenException();
+    return std::make_shared<VarneloApiClient>(std::move(token));
+}
+
+VarneloApiClient::VarneloApiClient(std::string accessToken)
+    : VarneloApiClient(std::move(accessToken), VarneloClientManager::Instance().DefaultSetting()) {}
+
+VarneloApiClient::VarneloApiClient(std::string accessToken, std::shared_ptr<const PreferenceSetting> setting)
+    : _preferenceSetting(std::move(setting)), _accessToken(std::move(accessToken)) {
+    VarneloClientManager& manager = VarneloClientManager::Instance();
+    _apiRunner = Engine::Ref<V1::ApiRunner>(manager.ApiRunner());
+    _apiBasePath = manager.ApiBasePath();
+}
+
+std::shared_ptr<Engine::WebRequest> VarneloApiClient::Send(RequestSpec spec) const {
+    auto request = std::make_shared<Engine::WebRequest>(_apiBasePath + spec.path, spec.method);
+    // In this order: Content-Type, Accept, Authorization.
+    if (!spec.contentType.empty()) request->SetRequestHeader("Content-Type", spec.contentType);
+    request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
+    if (spec.authorized) request->SetRequestHeader("Authorization", "Bearer " + _accessToken);
+    if (spec.hasBody) request->SetRawBody(std::move(spec.body));
+    request->AttachResponseBuffer();
+    request->Send();
+    return request;
+}
+
+void VarneloApiClient::Start(Engine::Routine routine, const Failure& fail) const {
+    if (!_apiRunner) {
+        fail(std::make_exception_ptr(
+            std::logic_error("no request runner: the VarneloClientManager has no ApiRunner, so nothing was sent")));
+        return;
+    }
+    _apiRunner->Run(std::move(routine));
+}
+
+void VarneloApiClient::StartWaiting(RequestSpec spec, Finish finish, Failure fail) const {
+    if (!_apiRunner) return Start({}, fail);
+    std::shared_ptr<Engine::WebRequest> request;
+    try {
+        request = Send(std::move(spec));
+    } catch (...) {
+        return fail(std::current_exception());
+    }
+    Start(WaitForCompletion(std::move(request), std::move(finish)), fail);
+}
+
+void VarneloApiClient::StartPolling(RequestSpec spec, Progress kind, std::function<void(float)> report, Finish finish,
+                                    Failure fail) const {
+    if (!_apiRunner) return Start({}, fail);
+    std::shared_ptr<Engine::WebRequest> request;
+    try {
+        request = Send(std::move(spec));
+    } catch (...) {
+        return fail(std::current_exception());
+    }
+    Start(PollWithProgress(std::move(request), kind, std::move(report), std::move(finish)), fail);
+}
+
+Engine::Routine VarneloApiClient::WaitForCompletion(std::shared_ptr<Engine::WebRequest> request, Finish finish) {
+    co_await request;
+    finish(*request);
+    request->Dispose();
+}
+
+Engine::Routine VarneloApiClient::PollWithProgress(std::shared_ptr<Engine::WebRequest> request, Progress kind,
+                                                   std::function<void(float)> report, Finish finish) {
+    // The first report comes in the call itself; none once the request has finished.
+    while (!request->IsDone()) {
+        report(kind == Progress::Download ? request->DownloadProgress() : request->UploadProgress());
+        co_await Engine::NextFrame{};
+    }
+    finish(*request);
+    request->Dispose();
+}
+
+VarneloApiClient::RequestSpec VarneloApiClient::Upload(const std::string& path, std::span<const std::uint8_t> payload,
+                                                       const std::string& fileName, const std::string* itemType) const {
+    Engine::MultipartForm form;
+    form.AddFile("file", fileName.empty() ? "file.dat" : fileName, "application/octet-stream", payload);
+    if (itemType) form.AddText("itemType", *itemType, "text/plain; encoding=utf-8");
+    std::string boundary = Engine::MultipartForm::GenerateBoundary();
+    RequestSpec spec("POST", path, Engine::MultipartForm::ContentType(boundary), true);
+    spec.body = form.Serialize(boundary);
+    spec.hasBody = true;
+    return spec;
+}
+
+} // namespace Tessaly::Varnelo::ApiClient::V1

@@ -19,6 +19,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Vrm::Build {
 
@@ -97,6 +98,7 @@ void AvatarBuild::Start() {
     assets_.meshes.resize(assets_.meshJobs.size());
     assets_.textures.resize(doc.textures.size());
     imageDone_.assign(images.size(), false);
+    early_.resize(images.size());
     meshTaken_.assign(assets_.meshJobs.size(), false);
 
     cpu_ = std::make_shared<CpuStage>(document_, std::move(images), assets_.meshJobs);
@@ -208,7 +210,38 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         for (std::size_t t : u.textures) assets_.textures[t] = u.texture;
         uploads_.pop_front();
     }
+    // While images still decode, their storage can be made: the driver's part of a large upload.
+    while (!all && Clock::now() < deadline && AllocateAhead()) {
+    }
     return all;
+}
+
+bool AvatarBuild::AllocateAhead() {
+    const VrmDocument& doc = *document_;
+    for (std::size_t slot = 0; slot < early_.size(); ++slot) {
+        if (imageDone_[slot]) continue;
+        EarlyTexture& early = early_[slot];
+        if (!early.texture) {
+            const int image = cpu_->ImageIndex(slot);
+            int width = 0, height = 0;
+            if (!ReadImageSize(doc.images[std::size_t(image)].bytes, width, height)) continue;
+            auto first = std::find_if(doc.textures.begin(), doc.textures.end(), [&](const VrmTexture& t) {
+                return t.image == image && textureWanted_[std::size_t(&t - doc.textures.data())];
+            });
+            Engine::TextureOptions options = OptionsOf(first->sampler);
+            options.mipmaps = options.mipmaps && cpu_->ImageWantsMipmaps(slot);
+            early.texture = std::make_shared<Engine::Texture2D>(width, height, options);
+            early.texture->SetWrapMode(WrapOf(first->sampler.wrapS), WrapOf(first->sampler.wrapT));
+            made_.push_back(early.texture);
+        }
+        if (early.levelsMade >= early.texture->MipLevels()) continue;
+        // Writing a row makes the level's storage; the upload writes that row again.
+        const int w = std::max(1, early.texture->Width() >> early.levelsMade);
+        const std::vector<std::uint8_t> row(std::size_t(w) * 4, 0);
+        early.texture->SetPixels(early.levelsMade++, 0, 1, row);
+        return true;
+    }
+    return false;
 }
 
 void AvatarBuild::MakeTextures(std::size_t slot) {
@@ -216,6 +249,14 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
     const int image = cpu_->ImageIndex(slot);
     const VrmImage& source = doc.images[static_cast<std::size_t>(image)];
     auto decoded = std::make_shared<DecodedImage>(cpu_->TakeImage(slot));
+    // An early texture that does not fit (the decode failed, or its sampling differs) goes now.
+    struct DropEarly {
+        EarlyTexture& early;
+        ~DropEarly() {
+            if (early.texture) early.texture->Destroy();
+            early.texture.reset();
+        }
+    } dropEarly{early_[slot]};
     if (!decoded->error.empty()) {
         Engine::Log::Warning(Describe("image", std::size_t(image), source.name) + ": " + decoded->error +
                              "; the materials using it sample white instead");
@@ -234,6 +275,15 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
         });
         if (same != uploads_.end()) {
             same->textures.push_back(t);
+            continue;
+        }
+        if (auto& early = early_[slot].texture; early && early->Width() == decoded->width &&
+                                               early->Height() == decoded->height && early->HasMipmaps() == options.mipmaps &&
+                                               early->GetFilterMode() == options.filter &&
+                                               early->WrapU() == WrapOf(doc.textures[t].sampler.wrapS) &&
+                                               early->WrapV() == WrapOf(doc.textures[t].sampler.wrapT)) {
+            early->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
+            uploads_.push_back({decoded, std::exchange(early, nullptr), {t}});
             continue;
         }
         try {

@@ -70,7 +70,15 @@ private:
     Phase phase_ = Phase::Nodes;
     std::vector<int> nodeOrder_; // parents before children
     std::size_t cursor_ = 0;
+    // Textures made for images still decoding, their storage allocated ahead (by slot).
+    struct EarlyTexture {
+        std::shared_ptr<Engine::Texture2D> texture;
+        int levelsMade = 0;
+    };
+    bool AllocateAhead();
+
     std::vector<bool> imageDone_;
+    std::vector<EarlyTexture> early_;
     std::deque<TextureUpload> uploads_;
     std::vector<std::shared_ptr<Engine::Texture2D>> made_; // every texture made, uploaded or not
     std::vector<bool> meshTaken_;

@@ -41,6 +41,7 @@ public:
 
     std::size_t ImageCount() const { return images_.size(); }
     int ImageIndex(std::size_t slot) const { return images_[slot]->job.image; }
+    bool ImageWantsMipmaps(std::size_t slot) const { return images_[slot]->job.mipmaps; }
     bool ImageReady(std::size_t slot) const { return images_[slot]->ready.load(std::memory_order_acquire); }
     DecodedImage TakeImage(std::size_t slot) { return std::move(images_[slot]->result); }
 

@@ -21,6 +21,10 @@ struct DecodedImage {
     }
 };
 
+// Width and height from the image's header, without decoding it; false when unreadable or
+// larger than the largest texture. Thread-safe.
+bool ReadImageSize(std::span<const std::uint8_t> encoded, int& width, int& height);
+
 // PNG, JPEG and the other formats stb reads. Thread-safe. Pictures larger than the largest
 // texture are refused before their pixels are allocated.
 DecodedImage DecodeImage(std::span<const std::uint8_t> encoded);

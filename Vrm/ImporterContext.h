@@ -48,12 +48,14 @@ public:
     ImporterContext(const ImporterContext&) = delete;
     ImporterContext& operator=(const ImporterContext&) = delete;
 
-    // Parses the GLB container and its VRM data inside the "ParseGlb" timing scope.
-    // Throws Vrm::ImportError saying what is wrong.
+    // Parses the GLB container and its VRM data inside the "ParseGlb" timing scope (timed also
+    // when it fails). Throws Vrm::ImportError saying what is wrong, std::logic_error when the
+    // context has parsed already or was disposed.
     void ParseGlb(std::span<const std::uint8_t> bytes);
 
-    // Builds the avatar: images decode on worker threads, engine and GL objects are made on the
-    // main thread over the next frames, a few milliseconds of work a frame. Exactly one handler
+    // Builds the avatar: images decode on worker threads (the runtime's pool, one per core),
+    // engine and GL objects are made on the main thread over the next frames, a few
+    // milliseconds of work a frame. Exactly one handler
     // runs later, on the main thread, from a posted continuation: onLoaded once the root is
     // complete (and active, its renderers still disabled), or onError with the failure, after
     // everything made so far has been freed. Disposing (or destroying) the context before the

@@ -128,7 +128,7 @@ void AvatarBuild::Start() {
 bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
     if (!cpu_) throw std::logic_error("the avatar build was not started or was released");
     const auto deadline = Clock::now() + budget;
-    if (phase_ != Phase::Nodes && !assets_.root)
+    if (rootMade_ && !assets_.root)
         throw ImportError("the avatar's objects were destroyed while it was being built");
     for (;;) {
         switch (phase_) {
@@ -165,6 +165,7 @@ bool AvatarBuild::StepNodes(Clock::time_point deadline) {
         // Nothing of the avatar runs or draws until it is complete.
         root.SetActive(false);
         assets_.root = root;
+        rootMade_ = true;
         assets_.nodes.resize(doc.nodes.size());
     }
     while (cursor_ < nodeOrder_.size()) {

@@ -84,6 +84,7 @@ private:
     std::vector<bool> meshTaken_;
     std::vector<bool> textureWanted_; // by document texture
     bool device_ = false;             // a graphics device is current: upload now
+    bool rootMade_ = false;
 };
 
 } // namespace Vrm::Build

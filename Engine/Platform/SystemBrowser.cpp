@@ -71,6 +71,14 @@ void SystemBrowser::Open(const std::string& url) {
         PlatformOpen(url);
 }
 
+void SystemBrowser::OpenWithPlatform(const std::string& url) {
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+        Log::Error("refusing to open a page that is not http or https");
+        return;
+    }
+    PlatformOpen(url);
+}
+
 void SystemBrowser::SetOpener(Opener opener) {
     std::lock_guard lock(Slot().mutex);
     Slot().opener = std::move(opener);

@@ -15,6 +15,8 @@ public:
     static void Open(const std::string& url);
     // Replaces how pages are opened; nullptr restores the platform's way.
     static void SetOpener(Opener opener);
+    // The platform's way, whatever opener is installed (for openers that add to it).
+    static void OpenWithPlatform(const std::string& url);
 };
 
 } // namespace Engine

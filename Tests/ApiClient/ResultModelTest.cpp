@@ -235,3 +235,11 @@ TEST(ResultModel, ListEnvelopes) {
     EXPECT_TRUE(first.IsBanned());
     EXPECT_EQ(two.data[1].ConvertTo().UserName(), "");
 }
+
+TEST(ResultModel, DateTimesWriteBackAsIso8601) {
+    EXPECT_EQ(DateTime::Parse("2023-05-06T07:08:09Z").ToIsoString(), "2023-05-06T07:08:09Z");
+    EXPECT_EQ(DateTime::Parse("2023-05-06T07:08:09.250Z").ToIsoString(), "2023-05-06T07:08:09.25Z");
+    EXPECT_EQ(DateTime::Parse("2023-05-06T07:08:09").ToIsoString(), "2023-05-06T07:08:09");
+    DateTime local = DateTime::Parse("2023-05-06T07:08:09+09:00");
+    EXPECT_EQ(DateTime::Parse(local.ToIsoString()).Value(), local.Value()) << local.ToIsoString();
+}

@@ -61,11 +61,24 @@ DateTime DateTime::Parse(std::string_view text) {
     return DateTime(*value, kind);
 }
 
+namespace {
+
+// Date and time of day with only the fraction digits that are not zero.
+std::string Wall(DateTime::TimePoint value) {
+    std::string text = date::format("%FT%T", value);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
 std::string DateTime::ToIsoString() const {
-    auto micros = std::chrono::floor<std::chrono::microseconds>(value_);
     switch (kind_) {
-    case DateTimeKind::Utc: return date::format("%FT%TZ", micros);
-    case DateTimeKind::Unspecified: return date::format("%FT%T", micros);
+    case DateTimeKind::Utc: return Wall(value_) + "Z";
+    case DateTimeKind::Unspecified: return Wall(value_);
     case DateTimeKind::Local: break;
     }
     std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(value_));
@@ -76,7 +89,7 @@ std::string DateTime::ToIsoString() const {
     char designator[40];
     std::snprintf(designator, sizeof designator, "%c%02ld:%02ld", minutes < 0 ? '-' : '+', std::labs(minutes) / 60,
                   std::labs(minutes) % 60);
-    return date::format("%FT%T", micros + offset) + designator;
+    return Wall(value_ + offset) + designator;
 }
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // About a millisecond of copying on the software rasteriser.
 constexpr std::size_t UploadBytesPerStep = std::size_t(1) << 20;
+// Storage larger than that is made only this early in a step.
+constexpr std::chrono::microseconds LargeAllocationLead(500);
 
 bool UsesMipmaps(TextureFilter f) {
     return f == TextureFilter::NearestMipmapNearest || f == TextureFilter::LinearMipmapNearest ||
@@ -127,7 +129,8 @@ void AvatarBuild::Start() {
 
 bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
     if (!cpu_) throw std::logic_error("the avatar build was not started or was released");
-    const auto deadline = Clock::now() + budget;
+    stepStart_ = Clock::now();
+    const auto deadline = stepStart_ + budget;
     if (rootMade_ && !assets_.root)
         throw ImportError("the avatar's objects were destroyed while it was being built");
     for (;;) {
@@ -236,8 +239,12 @@ bool AvatarBuild::AllocateAhead() {
             made_.push_back(early.texture);
         }
         if (early.levelsMade >= early.texture->MipLevels()) continue;
-        // Writing a row makes the level's storage; the upload writes that row again.
+        // Writing a row makes the level's storage; the upload writes that row again. A large
+        // level costs the driver a frame's worth on its own, so it gets a step to itself.
         const int w = std::max(1, early.texture->Width() >> early.levelsMade);
+        const int h = std::max(1, early.texture->Height() >> early.levelsMade);
+        if (std::size_t(w) * std::size_t(h) * 4 > UploadBytesPerStep && Clock::now() - stepStart_ > LargeAllocationLead)
+            return false;
         const std::vector<std::uint8_t> row(std::size_t(w) * 4, 0);
         early.texture->SetPixels(early.levelsMade++, 0, 1, row);
         return true;

@@ -70,6 +70,7 @@ private:
     Phase phase_ = Phase::Nodes;
     std::vector<int> nodeOrder_; // parents before children
     std::size_t cursor_ = 0;
+    std::chrono::steady_clock::time_point stepStart_;
     // Textures made for images still decoding, their storage allocated ahead (by slot).
     struct EarlyTexture {
         std::shared_ptr<Engine::Texture2D> texture;

@@ -1,0 +1,179 @@
+#include "StageRig.h"
+
+#include "Engine/Animation/Animator.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/Material.h"
+#include "Engine/Rendering/Texture.h"
+#include "Engine/Rendering/SkinnedMeshRenderer.h"
+#include "Scripts/CameraPositionController.h"
+#include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
+#include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
+#include "Vrm/ImporterContext.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Loads through the host messages on the real stage; every case starts from a running scene.
+class AvatarLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(StageRig::SampleAvatar())) GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
+        rig = std::make_unique<StageRig>();
+        if (!rig->stage.Graphics()) GTEST_SKIP() << "no headless graphics device";
+        rig->Frames(1);
+        baseline = Device().LiveObjects();
+        listener = &rig->Runtime().CreateObject("Listener");
+        rig->Registry().OnAvatarInitialized().Subscribe(*listener, [this] {
+            announcements.push_back(rig->LoadAnswers());
+        });
+    }
+
+    Engine::GraphicsDevice& Device() { return *rig->stage.Graphics(); }
+    Engine::SceneObject* Avatar() { return rig->Registry().Avatar(); }
+    const Vrm::ImporterContext* Context() { return rig->Loader().CurrentImporterContext(); }
+    float FramedTop() { return rig->Runtime().FindComponent<CameraPositionController>()->Top(); }
+
+    std::unique_ptr<StageRig> rig;
+    std::size_t baseline = 0;
+    Engine::SceneObject* listener = nullptr;
+    // The number of load answers the host had each time the avatar was announced.
+    std::vector<std::size_t> announcements;
+};
+
+TEST_F(AvatarLoadTest, AFileLoadsShowsTheAvatarAndAnswersAfterTheListeners) {
+    const std::string path = StageRig::SampleAvatar().string();
+    ASSERT_EQ(rig->LoadFile(path), "onVrmLoadedFromPath");
+    EXPECT_EQ(rig->StringArgs("onVrmLoadedFromPath"), Strings{path}) << "the path text as the host sent it";
+    EXPECT_EQ(announcements, std::vector<std::size_t>{0}) << "listeners once, before the host hears of it";
+
+    ASSERT_NE(Avatar(), nullptr);
+    EXPECT_EQ(Avatar(), Context()->Root());
+    auto renderers = rig->Registry().GetAvatarSkinedMeshRenderers();
+    ASSERT_FALSE(renderers.empty());
+    for (auto* renderer : renderers) EXPECT_TRUE(renderer->Enabled()) << "the meshes are shown";
+    EXPECT_GT(Device().LiveObjects(), baseline);
+}
+
+TEST_F(AvatarLoadTest, AMissingFileAnswersNothingAndKeepsTheAvatar) {
+    ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+    Engine::Ref<Engine::SceneObject> avatar(Avatar());
+    const std::size_t live = Device().LiveObjects();
+    rig->bridge.Clear();
+
+    Engine::LogCapture log;
+    const std::string missing = "/no/such/dir/avatar.vrm";
+    rig->Queue("Avatar", "LoadVRMFromPath", missing);
+    rig->Frames(30);
+    EXPECT_EQ(rig->LoadAnswers(), 0u);
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+    EXPECT_TRUE(log.Contains(missing));
+    EXPECT_TRUE(avatar) << "a read failure leaves the avatar alone";
+    EXPECT_EQ(Avatar(), avatar.Get());
+    EXPECT_EQ(Device().LiveObjects(), live);
+    EXPECT_EQ(announcements.size(), 1u);
+}
+
+TEST_F(AvatarLoadTest, AFileThatIsNoGlbAnswersNothingAndTheAvatarDisappears) {
+    ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+    Engine::Ref<Engine::SceneObject> avatar(Avatar());
+    rig->bridge.Clear();
+
+    TempDir dir;
+    const auto junk = dir.Write("junk.vrm", std::vector<std::uint8_t>(200, 0x5a));
+    const auto text = dir.Write("text.vrm", {'g', 'l', 'T', 'F', 2, 0, 0, 0, 9, 0, 0, 0});
+    for (const auto& file : {junk, text}) {
+        SCOPED_TRACE(file.string());
+        Engine::LogCapture log;
+        rig->Queue("Avatar", "LoadVRMFromPath", file.string());
+        rig->Frames(30);
+        EXPECT_EQ(rig->LoadAnswers(), 0u);
+        EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+        EXPECT_FALSE(avatar) << "the previous import was disposed before the parse";
+        EXPECT_EQ(Avatar(), nullptr);
+        EXPECT_EQ(Device().LiveObjects(), baseline) << "left alive: " << Device().LiveObjectsReport();
+    }
+    EXPECT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath") << "the stage loads again";
+}
+
+TEST_F(AvatarLoadTest, ClearVrmRemovesTheAvatarOnceAndKeepsItsResourcesUntilTheNextLoad) {
+    ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+    Engine::Ref<Engine::SceneObject> avatar(Avatar());
+    const std::size_t oneAvatar = Device().LiveObjects();
+    // The import's textures; the renderers' own GPU buffers go with the renderers.
+    std::vector<std::shared_ptr<Engine::Texture>> textures;
+    for (auto* renderer : rig->Registry().GetAvatarSkinedMeshRenderers())
+        for (const auto& material : renderer->Materials())
+            if (material && material->Get(Engine::MaterialTexture::Main))
+                textures.push_back(material->Get(Engine::MaterialTexture::Main));
+    ASSERT_FALSE(textures.empty());
+    rig->bridge.Clear();
+
+    Engine::LogCapture log;
+    rig->Queue("Avatar", "ClearVRM", "ignored text");
+    rig->Frames(1);
+    EXPECT_FALSE(avatar);
+    EXPECT_EQ(rig->Registry().GetAvatarAnimator(), nullptr);
+    EXPECT_EQ(rig->Registry().GetVRMBlendShapeProxy(), nullptr);
+    EXPECT_EQ(rig->Registry().GetAvatarSecondory(), nullptr);
+    for (const auto& texture : textures) EXPECT_NE(texture->GlName(), 0u) << "the import context still owns it";
+    const std::size_t cleared = Device().LiveObjects();
+
+    rig->Queue("Avatar", "ClearVRM");
+    rig->Frames(10);
+    EXPECT_EQ(rig->LoadAnswers(), 0u);
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error) + log.Count(Engine::LogLevel::Warning), 0u);
+    EXPECT_EQ(Device().LiveObjects(), cleared) << "the second clear has nothing to do";
+    EXPECT_EQ(announcements.size(), 1u);
+
+    ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+    for (const auto& texture : textures) EXPECT_EQ(texture->GlName(), 0u) << "the next load freed it";
+    EXPECT_EQ(Device().LiveObjects(), oneAvatar) << Device().LiveObjectsReport();
+}
+
+TEST_F(AvatarLoadTest, ASecondAvatarFreesTheFirstAndIsBoundAgain) {
+    if (!std::filesystem::exists(StageRig::Godette())) GTEST_SKIP() << StageRig::Godette() << " is absent";
+    ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+    const std::size_t sampleObjects = Device().LiveObjects();
+    const float sampleTop = FramedTop();
+    Engine::Ref<Engine::SceneObject> first(Avatar());
+
+    // The mode is held by the manager; the next avatar gets its spring setting when announced.
+    rig->Queue("PerformanceManager", "SetPerformanceModeFromNative", "VERY_LOW");
+    ASSERT_EQ(rig->LoadFile(StageRig::Godette()), "onVrmLoadedFromPath");
+    rig->Frames(1);
+    EXPECT_FALSE(first);
+    const std::size_t godetteObjects = Device().LiveObjects();
+    const float godetteTop = FramedTop();
+    EXPECT_GT(std::abs(godetteTop - sampleTop), 0.01f) << "the camera measured the new avatar";
+    ASSERT_NE(rig->Registry().GetAvatarSecondory(), nullptr);
+    EXPECT_FALSE(rig->Registry().GetAvatarSecondory()->ActiveSelf());
+
+    rig->Queue("PerformanceManager", "SetPerformanceModeFromNative", "MIDIUM");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+        EXPECT_EQ(Device().LiveObjects(), sampleObjects) << "only the current avatar's objects live";
+        EXPECT_FLOAT_EQ(FramedTop(), sampleTop);
+        EXPECT_TRUE(rig->Registry().GetAvatarSecondory()->ActiveSelf());
+        ASSERT_EQ(rig->LoadFile(StageRig::Godette()), "onVrmLoadedFromPath");
+        EXPECT_EQ(Device().LiveObjects(), godetteObjects);
+        EXPECT_FLOAT_EQ(FramedTop(), godetteTop);
+    }
+    EXPECT_EQ(announcements.size(), 6u) << "every completed load announced once";
+    rig->Frames(1);
+    int animated = 0;
+    for (auto* object : rig->Runtime().Objects())
+        if (object->GetComponent<Engine::Animator>()) ++animated;
+    EXPECT_EQ(animated, 1) << "no earlier avatar is left in the scene";
+}
+
+} // namespace

@@ -4,8 +4,14 @@
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
 #include "Scripts/MainCameraScript.h"
+#include "Vrm/SpringBone/VRMSpringBone.h"
+
+#include <glm/gtc/quaternion.hpp>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -86,6 +92,27 @@ DorozarIvazAvatar::AvatarLoader& StageRig::Loader() {
 }
 
 MainCameraScript& StageRig::CameraScript() { return ComponentOn<MainCameraScript>(Runtime(), "MainCamera"); }
+
+std::vector<Engine::Transform*> StageRig::SpringBones() {
+    std::vector<Engine::Transform*> bones;
+    Engine::SceneObject* secondary = Registry().GetAvatarSecondory();
+    if (!secondary) return bones;
+    std::function<void(Engine::Transform&)> collect = [&](Engine::Transform& bone) {
+        if (std::find(bones.begin(), bones.end(), &bone) == bones.end()) bones.push_back(&bone);
+        for (auto* child : bone.Children()) collect(*child);
+    };
+    for (auto* group : secondary->GetComponents<Vrm::VRMSpringBone>())
+        for (const auto& root : group->rootBones)
+            if (auto* object = root.Get()) collect(object->GetTransform());
+    return bones;
+}
+
+void StageRig::QueueHeadYaw(float degrees) {
+    const auto q = glm::angleAxis(glm::radians(degrees), Engine::Vector3(0, 1, 0));
+    char json[160];
+    std::snprintf(json, sizeof json, R"({"x":%.7f,"y":%.7f,"z":%.7f,"w":%.7f})", q.x, q.y, q.z, q.w);
+    Queue("NativeMessageEventProvider", "ReceivePhysicalHeadRotation", json);
+}
 
 TempDir::TempDir() {
     std::random_device seed;

@@ -16,7 +16,8 @@ class AvatarLoader;
 } // namespace DorozarIvazAvatar
 namespace Engine {
 class Screen;
-}
+class Transform;
+} // namespace Engine
 
 // The real stage (the stage scene, headless rendering, every engine system) with a recording
 // host. Frames run at a fixed step unless told otherwise.
@@ -54,6 +55,10 @@ public:
     DorozarIvazAvatar::AvatarComponentProvider& Registry();
     DorozarIvazAvatar::AvatarLoader& Loader();
     MainCameraScript& CameraScript();
+    // Every bone the current avatar's spring-bone groups move: each root and its descendants.
+    std::vector<Engine::Transform*> SpringBones();
+    // The device's head rotation as the host sends it: a turn about the vertical axis.
+    void QueueHeadYaw(float degrees);
 
     Host::RecordingBridge bridge;
     Host::Stage stage;

@@ -3,6 +3,11 @@
 // the file, parse it with tinygltf, and decode its images on all cores. Also the longest frame
 // of the main thread while a build is in progress (the parse runs before, in the caller's frame,
 // and is reported on its own).
+//
+// The software rasteriser renders in the calling thread here (LP_NUM_THREADS=0 unless set):
+// its own worker threads compete with the decode workers and with anything else running on
+// the machine, and a frame then waits for the slowest of them, which says nothing about the
+// import. Run with LP_NUM_THREADS set to compare.
 
 #include "Vrm/ImporterContext.h"
 
@@ -20,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -157,6 +163,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    setenv("LP_NUM_THREADS", "0", 0);
+    std::printf("LP_NUM_THREADS=%s\n", std::getenv("LP_NUM_THREADS"));
     for (const auto& [name, path] : Files) {
         if (!std::filesystem::exists(path)) {
             std::fprintf(stderr, "skipping %s: %s not found\n", name.c_str(), path.string().c_str());

@@ -1,0 +1,119 @@
+#include "CoordinatorTest.h"
+
+#include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
+#include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
+#include "Scripts/Varnelo/VarneloClient.h"
+
+using namespace ServiceStageTests;
+
+namespace {
+
+VarneloDevServer::Fault Answer(const std::string& path, std::string body) {
+    VarneloDevServer::Fault fault;
+    fault.kind = VarneloDevServer::Fault::Kind::Respond;
+    fault.method = "GET";
+    fault.path = path;
+    fault.status = 200;
+    fault.body = std::move(body);
+    fault.contentType = "application/vnd.varnelo.v1+json";
+    return fault;
+}
+
+} // namespace
+
+TEST_F(CoordinatorTest, NothingIsAskedOfTheServiceBeforeALinkOrForAnEmptyFileId) {
+    stage->Frames(1);
+    stage->Send("OnRequestItemsFromNative");
+    stage->Send("LoadVRMFromNative", AvatarFileId);
+    stage->Settle();
+    EXPECT_EQ(Calls(), Names{"onRequestLoadRefreshToken"});
+    EXPECT_TRUE(stage->Server().Requests().empty());
+
+    ASSERT_TRUE(LinkWithStoredToken());
+    stage->Send("LoadVRMFromNative", "");
+    stage->Settle();
+    EXPECT_EQ(stage->Server().Requests().size(), 2u) << "the refresh and the profile only";
+    EXPECT_EQ(Calls().back(), "onReceiveUserProfileFromOmbra");
+    EXPECT_EQ(stage->Registry().Avatar(), nullptr);
+}
+
+TEST_F(CoordinatorTest, ProfileAndItemTextsReachTheHostExactlyAsServed) {
+    // Members the library's records do not know, odd spacing and escapes: nothing is re-encoded.
+    const std::string profile =
+        "{ \"userId\" : 1,\"name\":\"Zo\\u00eb \xF0\x9F\x98\x80\",  \"profileText\":\"line\\nbreak\",\"icon\":\"\","
+        "\"isBanned\":false, \"badge\" : {\"level\": 2.50, \"tags\": [null, \"x\"]} }";
+    const std::string emptyBox = "{\"data\" : [ ]}";
+    stage->Server().InjectFault(Answer("/user", profile));
+    stage->Server().InjectFault(Answer("/user/items", emptyBox));
+    stage->Frames(1);
+    ASSERT_TRUE(LinkWithStoredToken());
+    EXPECT_EQ(TextOf("onReceiveUserProfileFromOmbra"), profile);
+    stage->Send("OnRequestItemsFromNative");
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceivedItems") > 0; }));
+    EXPECT_EQ(TextOf("onReceivedItems"), emptyBox);
+}
+
+TEST_F(CoordinatorTest, AnAvatarTheLoaderFailsThroughItsCallbackIsReportedOnceWithItsFileId) {
+    if (!std::filesystem::exists(SampleAvatar())) GTEST_SKIP() << SampleAvatar() << " is absent (build sample_avatar)";
+    auto* loader = stage->Runtime().FindComponent<DorozarIvazAvatar::AvatarLoader>();
+    ASSERT_NE(loader, nullptr);
+    stage->Frames(1);
+    ASSERT_TRUE(LinkWithStoredToken());
+    stage->Send("LoadVRMFromNative", AvatarFileId);
+    // The download is handed to the loader; its build has not taken a step yet.
+    ASSERT_TRUE(stage->RunUntil([&] { return loader->CurrentImporterContext() != nullptr; }));
+    ASSERT_EQ(Count("onVrmLoaded") + Count("onFailedToLoadVrm"), 0u);
+    // The host switches to a local avatar before that: the loader fails the download's build.
+    stage->Runtime().SendMessage("Avatar", "LoadVRMFromPath", SampleAvatar().string());
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoadedFromPath") > 0; }, 20000));
+    stage->Settle();
+    ASSERT_EQ(Count("onFailedToLoadVrm"), 1u);
+    EXPECT_EQ(TextOf("onFailedToLoadVrm"), AvatarFileId);
+    EXPECT_EQ(Count("onVrmLoaded"), 0u);
+    EXPECT_NE(stage->Registry().Avatar(), nullptr) << "the local avatar";
+}
+
+TEST_F(CoordinatorTest, AFileThatDoesNotDownloadOrDoesNotParseEndsWithoutABridgeCall) {
+    stage->Frames(1);
+    ASSERT_TRUE(LinkWithStoredToken());
+    const Names linked = Calls();
+
+    // Unknown to the service: the download fails before the loader is involved.
+    stage->Send("LoadVRMFromNative", "file-unknown");
+    ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/files/file-unknown").empty(); }));
+    stage->Settle();
+
+    // The stand-in's prop file is no GLB: the loader refuses it at once, while being handed it.
+    stage->Send("LoadVRMFromNative", "file-lantern");
+    ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/files/file-lantern").empty(); }));
+    stage->Settle();
+    EXPECT_TRUE(stage->Log().Contains("file-lantern")) << "the refused file is named in the log";
+
+    EXPECT_EQ(Calls(), linked);
+    EXPECT_EQ(stage->Registry().Avatar(), nullptr);
+}
+
+TEST_F(CoordinatorTest, AHostThatCannotTakeTheProfileOrTheItemsHearsNothingMoreOfThem) {
+    stage->Frames(1);
+    // Without the host's activity class the profile is not handed over.
+    bridge.RemoveClass(DorozarIvazStreaming::Varnelo::VarneloClient::ANDROID_ACTIVTY_NAME);
+    const std::size_t logged = stage->Log().Entries().size();
+    stage->Send("SetRefreshTokenFromNative", stage->IssueTokens().refreshToken);
+    stage->Send("CoordinateWithVarnelo");
+    ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/user").empty(); }));
+    stage->Settle();
+    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken"}));
+
+    // A host method that throws on the item list: reached, and the failure dropped.
+    bridge.FailMethod("onReceivedItems");
+    stage->Send("OnRequestItemsFromNative");
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceivedItems") > 0; }));
+    stage->Settle();
+    EXPECT_EQ(stage->Log().Entries().size(), logged) << "neither failure is logged";
+
+    // Still linked: the items are asked for again and handed over once the host takes them.
+    bridge = Host::RecordingBridge();
+    stage->Send("OnRequestItemsFromNative");
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceivedItems") > 0; }));
+    EXPECT_EQ(TextOf("onReceivedItems"), stage->StandInBody("/user/items"));
+}

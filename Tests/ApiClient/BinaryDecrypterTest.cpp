@@ -29,7 +29,7 @@ std::string Base64(const Bytes& bytes) {
 
 TEST(BinaryDecrypter, RoundTripsFilesOfEveryPaddingLength) {
     BinaryDecrypter decrypter("pässwörd"); // UTF-8 bytes go into the key derivation
-    for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 1000u, 65536u}) {
+    for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 1000u, 65536u, 131072u, 300001u}) {
         Bytes plain = Pattern(n);
         Bytes file = VarneloDevServer::EncryptItemFile(plain, "pässwörd");
         EXPECT_EQ(file.size(), 48 + (n / 16 + 1) * 16);

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -93,14 +94,28 @@ std::optional<std::string> BinaryDecrypter::Decrypt(std::optional<std::string_vi
 
 void BinaryDecrypter::DecryptInPlace(std::vector<std::uint8_t>& file) const {
     try {
-        std::size_t length = CiphertextLength(file.size());
+        CiphertextLength(file.size());
         CipherContext context = MakeDecryptor(password_, file.data());
-        // In place at the same offsets (the cipher allows exactly coinciding buffers), then
-        // moved down over the header.
-        std::uint8_t* text = file.data() + HeaderBytes;
-        std::size_t plain = Run(context.get(), text, text, length);
-        std::memmove(file.data(), text, plain);
-        file.resize(plain);
+        // Piece by piece through a small cache-resident buffer, each piece written back below the
+        // ciphertext already read: the plain bytes end up at the start of the buffer without a
+        // second pass over the file (the cipher refuses partly overlapping buffers).
+        constexpr std::size_t piece = 128 * 1024;
+        std::vector<std::uint8_t> bounce(piece + IvBytes);
+        std::size_t read = HeaderBytes, written = 0;
+        while (read < file.size()) {
+            int n = static_cast<int>(std::min(piece, file.size() - read));
+            int out = 0;
+            if (EVP_DecryptUpdate(context.get(), bounce.data(), &out, file.data() + read, n) != 1)
+                throw DecryptionError("decryption failed");
+            read += static_cast<std::size_t>(n);
+            std::memcpy(file.data() + written, bounce.data(), static_cast<std::size_t>(out));
+            written += static_cast<std::size_t>(out);
+        }
+        int last = 0;
+        if (EVP_DecryptFinal_ex(context.get(), bounce.data(), &last) != 1)
+            throw DecryptionError("padding check failed: wrong password or damaged file");
+        std::memcpy(file.data() + written, bounce.data(), static_cast<std::size_t>(last));
+        file.resize(written + static_cast<std::size_t>(last));
     } catch (...) {
         file.clear();
         throw;

@@ -34,7 +34,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 std::string FormatAuthorizePage(const std::vector<std::string>& values) {
     std::string url = AuthorizePageFormat;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        std::string slot = "{" + std::to_string(i) + "}";
+        std::string slot(1, '{');
+        slot += std::to_string(i);
+        slot += '}';
         url.replace(url.find(slot), slot.size(), values[i]);
     }
     return url;

@@ -72,10 +72,15 @@ void RunGuiPass(Runtime& runtime, GuiState& gui) {
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
+    // No padding or border: the window clips its drawing to its inner rectangle, and a texture
+    // drawn over the whole screen must reach every edge.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::Begin("##screen", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar(2);
     Detail::GuiFrame::SetActive(&gui.frame);
     gui.frame.repaint = false;
     runtime.DispatchGui({GuiEventType::Layout});

@@ -2,11 +2,17 @@
 
 #include "Engine/Core/Log.h"
 
+#include <algorithm>
 #include <exception>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Engine {
 
-WorkerPool::WorkerPool(unsigned threads) : threadCount_(threads > 0 ? threads : 1) {}
+WorkerPool::WorkerPool(unsigned threads)
+    : threadCount_(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
 
 WorkerPool::~WorkerPool() {
     {
@@ -30,6 +36,7 @@ void WorkerPool::Submit(std::function<void()> job) {
 }
 
 void WorkerPool::Run() {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     for (;;) {
         std::function<void()> job;
         {

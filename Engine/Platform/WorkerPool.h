@@ -9,17 +9,21 @@
 
 namespace Engine {
 
-// A few worker threads for CPU work off the main thread (image decoding). Threads start with
-// the first job. Jobs must not touch engine objects: they hand results back with Runtime::Post.
-// Destruction drops jobs not yet started and waits for the running ones.
+// Worker threads for CPU work off the main thread (image decoding, mesh assembly), one per core
+// by default, started as jobs arrive and run below the main thread's priority so its frames stay
+// short while every core works. One pool serves a runtime (Runtime::Service<WorkerPool>()).
+// Jobs must not touch engine objects: they hand results back with Runtime::Post. Destruction
+// drops jobs not yet started and waits for the running ones.
 class WorkerPool {
 public:
-    explicit WorkerPool(unsigned threads = 2);
+    // 0: one thread per core.
+    explicit WorkerPool(unsigned threads = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Submit(std::function<void()> job);
+    unsigned ThreadCount() const { return threadCount_; }
 
 private:
     void Run();

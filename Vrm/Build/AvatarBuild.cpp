@@ -2,7 +2,7 @@
 
 #include "Vrm/Build/AvatarComponents.h"
 #include "Vrm/Build/CpuStage.h"
-#include "Vrm/Build/WorkerPool.h"
+#include "Engine/Platform/WorkerPool.h"
 #include "Vrm/MToonMaterial.h"
 #include "Vrm/Parse/ImportError.h"
 #include "Vrm/Parse/VrmDocument.h"
@@ -104,7 +104,7 @@ void AvatarBuild::Start() {
     meshTaken_.assign(assets_.meshJobs.size(), false);
 
     cpu_ = std::make_shared<CpuStage>(document_, std::move(images), assets_.meshJobs);
-    cpu_->Start(runtime_.Service<WorkerPool>());
+    cpu_->Start(runtime_.Service<Engine::WorkerPool>());
 
     // Parents before children, so each object is made under its parent.
     std::vector<bool> seen(doc.nodes.size(), false);

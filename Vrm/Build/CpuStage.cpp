@@ -1,7 +1,7 @@
 #include "Vrm/Build/CpuStage.h"
 
 #include "Vrm/Build/MipChain.h"
-#include "Vrm/Build/WorkerPool.h"
+#include "Engine/Platform/WorkerPool.h"
 #include "Vrm/Parse/VrmDocument.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ CpuStage::CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<Imag
     }
 }
 
-void CpuStage::Start(WorkerPool& pool) {
+void CpuStage::Start(Engine::WorkerPool& pool) {
     // Largest work first, so the last job to finish is a short one.
     std::vector<std::size_t> order(images_.size());
     std::iota(order.begin(), order.end(), std::size_t(0));

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+namespace Engine {
+class WorkerPool;
+}
 namespace Vrm {
 struct VrmDocument;
 }
 
 namespace Vrm::Build {
-
-class WorkerPool;
 
 // The worker half of a build: decodes images (and makes their mip levels) and assembles meshes on the pool, all at once.
 // Each result is handed over once through its slot; the main thread polls the slots. The jobs
@@ -35,7 +36,7 @@ public:
     CpuStage(const CpuStage&) = delete;
     CpuStage& operator=(const CpuStage&) = delete;
 
-    void Start(WorkerPool& pool);
+    void Start(Engine::WorkerPool& pool);
     // Jobs not yet begun are skipped; running ones finish and their results are dropped.
     void Cancel() { cancelled_.store(true); }
 

@@ -1,5 +1,6 @@
 #include "Scripts/DorozarIvazAvatar/LipSyncProcessorWithVolumeInTheWayOfOrlet.h"
 
+#include "Scripts/DorozarIvazAvatar/LipBlendShapeInitializer.h"
 #include "Vrm/IBlendShapeProxy.h"
 
 namespace DorozarIvazAvatar {
@@ -31,13 +32,7 @@ void LipSyncProcessorWithVolumeInTheWayOfOrlet::SetVRMLipSyncShapeWithNormalized
 }
 
 void LipSyncProcessorWithVolumeInTheWayOfOrlet::InitializeMouthBlendShape(Vrm::IBlendShapeProxy* vbsp) {
-    if (!vbsp) return;
-    using Vrm::BlendShapePreset;
-    vbsp->ImmediatelySetValue(BlendShapePreset::A, 0.0f);
-    vbsp->ImmediatelySetValue(BlendShapePreset::I, 0.0f);
-    vbsp->ImmediatelySetValue(BlendShapePreset::U, 0.0f);
-    vbsp->ImmediatelySetValue(BlendShapePreset::E, 0.0f);
-    vbsp->ImmediatelySetValue(BlendShapePreset::O, 0.0f);
+    LipBlendShapeInitializer::InitializeLipBlendShape(vbsp);
 }
 
 } // namespace DorozarIvazAvatar

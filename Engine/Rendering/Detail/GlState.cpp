@@ -57,6 +57,13 @@ void GlState::EnsureBaseline() {
     GL_CALL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
     GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
     GL_CALL(glPixelStorei(GL_PACK_ROW_LENGTH, 0));
+    GL_CALL(glDisable(GL_RASTERIZER_DISCARD));
+    GL_CALL(glDisable(GL_SAMPLE_COVERAGE));
+    GL_CALL(glDepthRangef(0.0f, 1.0f));
+    GL_CALL(glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0));
+    GL_CALL(glBindBuffer(GL_PIXEL_PACK_BUFFER, 0));
+    // Tracked, but no draw asks for it off: a host that left it on would shift every depth.
+    if (polygonOffset_ < 0) SetPolygonOffset(false);
 }
 
 void GlState::UseProgram(GLuint program) {

@@ -9,6 +9,16 @@
 
 namespace Performance {
 
+namespace {
+struct LiveManager {
+    Engine::Ref<PerformanceManager> manager;
+};
+} // namespace
+
+Engine::Ref<PerformanceManager>& PerformanceManager::instance(Engine::Runtime& runtime) {
+    return runtime.Service<LiveManager>().manager;
+}
+
 const Engine::MessageTable* PerformanceManager::Messages() const {
     static const Engine::MessageTable table{
         Engine::MessageTable::Method("SetPerformanceModeFromNative", &PerformanceManager::SetPerformanceModeFromNative),
@@ -21,12 +31,13 @@ void PerformanceManager::Deserialize(const Engine::SceneSettings& settings) {
 }
 
 void PerformanceManager::Awake() {
-    if (instance && instance.Get() != this) {
+    Engine::Ref<PerformanceManager>& live = instance(GetRuntime());
+    if (live && live.Get() != this) {
         duplicate_ = true;
         GetRuntime().Destroy(Owner());
         return;
     }
-    instance = Engine::Ref(this);
+    live = Engine::Ref(this);
     Owner().DontDestroyOnLoad();
 }
 

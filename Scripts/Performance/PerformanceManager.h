@@ -12,12 +12,13 @@ class AvatarComponentProvider;
 namespace Performance {
 
 // Turns the host's performance mode into the quality level, the spring-bone switch and the
-// target frame rate. One manager per process: a later one removes its own object.
+// target frame rate. One manager per stage (runtime): a later one removes its own object.
 class PerformanceManager : public Engine::Component {
 public:
     using Component::Component;
 
-    static PerformanceManager* Instance() { return instance.Get(); }
+    // The live manager of that runtime's stage, nullptr when there is none.
+    static PerformanceManager* Instance(Engine::Runtime& runtime) { return instance(runtime).Get(); }
 
     PerformanceMode performanceMode() const { return _performanceMode; }
     void performanceMode(PerformanceMode mode);
@@ -35,7 +36,8 @@ private:
     void SetSpringBone();
     void SetFrameRate();
 
-    static inline Engine::Ref<PerformanceManager> instance;
+    // Held per runtime: a process may run more than one stage.
+    static Engine::Ref<PerformanceManager>& instance(Engine::Runtime& runtime);
     Engine::Ref<DorozarIvazAvatar::AvatarComponentProvider> avatarComponentProvider;
     PerformanceMode _performanceMode = PerformanceMode::MIDIUM;
     bool duplicate_ = false;

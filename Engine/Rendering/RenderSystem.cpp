@@ -25,6 +25,7 @@ struct RenderState {
     std::vector<Camera*> cameras;
     std::size_t drawCalls = 0;
     bool warnedNoDevice = false;
+    bool prepareOnly = false;
 };
 
 Detail::FrameSettings SettingsFor(const QualitySettings& quality) {
@@ -48,6 +49,11 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
     core->device->MakeCurrent();
     core->state.EnsureBaseline();
     auto& lists = Detail::RenderLists::Of(runtime);
+    if (rs.prepareOnly) {
+        rs.renderer->BeginFrame(lists, SettingsFor(QualitySettings::Of(runtime)));
+        rs.drawCalls = 0;
+        return;
+    }
 
     ScreenTarget& screen = ScreenTarget::Of(runtime);
     GLuint screenFbo = screen.Prepare(*core);
@@ -80,9 +86,7 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
     rs.drawCalls = rs.renderer->DrawCalls();
 }
 
-} // namespace
-
-void RenderSystem::Install(Runtime& runtime, GraphicsDevice& device) {
+void InstallState(Runtime& runtime, GraphicsDevice& device, bool prepareOnly) {
     auto& lists = Detail::RenderLists::Of(runtime);
     if (lists.renderInstalled) {
         Log::Warning("render system: already installed on this runtime");
@@ -92,9 +96,18 @@ void RenderSystem::Install(Runtime& runtime, GraphicsDevice& device) {
     auto state = std::make_shared<RenderState>();
     state->core = device.Core().weak_from_this();
     state->renderer = std::make_unique<Detail::ForwardRenderer>(device.Core());
+    state->prepareOnly = prepareOnly;
     runtime.Service<std::shared_ptr<RenderState>>() = state;
     Runtime* rt = &runtime;
     runtime.AddSystem(FramePhase::Render, [rt, state] { RenderFrame(*rt, *state); });
+}
+
+} // namespace
+
+void RenderSystem::Install(Runtime& runtime, GraphicsDevice& device) { InstallState(runtime, device, false); }
+
+void RenderSystem::InstallPreparationOnly(Runtime& runtime, GraphicsDevice& device) {
+    InstallState(runtime, device, true);
 }
 
 std::size_t RenderSystem::LastFrameDrawCalls(Runtime& runtime) {

@@ -15,6 +15,10 @@ class Runtime;
 class RenderSystem {
 public:
     static void Install(Runtime& runtime, GraphicsDevice& device);
+    // Instead of Install: only the per-frame preparation of every enabled renderer (skin
+    // matrices, morph blends and their uploads) runs, and nothing is drawn, so the CPU side of
+    // a frame can be measured without the draw calls.
+    static void InstallPreparationOnly(Runtime& runtime, GraphicsDevice& device);
     // Draw calls of the last rendered frame.
     static std::size_t LastFrameDrawCalls(Runtime& runtime);
 };

@@ -1,5 +1,6 @@
 #include "Scripts/Varnelo/VarneloClient.h"
 
+#include "ApiClient/V1/Client/InvalidAccessTokenException.h"
 #include "ApiClient/V1/Client/OAuthClient.h"
 #include "ApiClient/V1/Client/VarneloApiClient.h"
 #include "ApiClient/V1/TaskExtension/TaskExtension.h"
@@ -76,9 +77,13 @@ void VarneloClient::Coordinate(bool shouldOpenBrowserWhenInvalidToken) {
 Engine::Routine VarneloClient::Authorize(bool shouldOpenBrowserWhenInvalidToken) {
     co_await FetchToken(shouldOpenBrowserWhenInvalidToken);
     co_await WaitForRegistration();
-    // Throws InvalidAccessTokenException for registered tokens without an access token; the
-    // routine then ends here (the failure is logged by the routine runner).
-    _varneloApiClient = V1::VarneloApiClient::Create();
+    try {
+        _varneloApiClient = V1::VarneloApiClient::Create();
+    } catch (const V1::InvalidAccessTokenException&) {
+        // The host has been asked to store the refresh token already; the link ends here.
+        Engine::Log::Error("the service's tokens carry no access token; the account is not linked");
+        co_return;
+    }
     SendUserProfileToNative().Forget("sending the profile to the host");
 }
 

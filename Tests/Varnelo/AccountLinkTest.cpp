@@ -17,6 +17,17 @@ nlohmann::json TokenRequestBody(const VarneloDevServer::RecordedRequest& request
 
 std::string PageState(const std::string& page) { return page.substr(page.rfind("&state=") + 7); }
 
+VarneloDevServer::Fault TokenAnswer(VarneloDevServer::Fault::Kind kind, int status = 200, std::string body = "") {
+    VarneloDevServer::Fault fault;
+    fault.kind = kind;
+    fault.method = "POST";
+    fault.path = "/oauth/token";
+    fault.status = status;
+    fault.body = std::move(body);
+    fault.contentType = "application/json";
+    return fault;
+}
+
 std::size_t Entries(const Engine::LogCapture& log, const std::string& text) {
     std::size_t n = 0;
     for (const auto& entry : log.Entries()) n += entry.text == text;
@@ -100,6 +111,10 @@ TEST_F(CoordinatorTest, AStoredTokenLinksTheAccountAndTheHostGetsProfileItemsAnd
     };
     EXPECT_EQ(differing(noAvatar), 0u) << "the empty stage is one clear colour";
     EXPECT_GT(differing(withAvatar), withAvatar.size() / 4 / 50) << "the avatar covers some of the picture";
+
+    // Last, as it ends the coordinator's session: the host was given the live token.
+    EXPECT_FALSE(stage->RefreshesAtTheStandIn(issued.refreshToken)) << "the handed-over one ended with the refresh";
+    EXPECT_TRUE(stage->RefreshesAtTheStandIn(stored)) << "the stored token is the new answer's";
 }
 
 struct SignInCase {
@@ -181,9 +196,15 @@ TEST_F(CoordinatorTest, LinkingWithTheStoredTokenOnlyFailsWithoutOpeningThePage)
         {"an empty token", "", true},
         {"a refused token", "not-a-token-of-the-service", false},
         {"a revoked token", revoked.refreshToken, false},
+        {"a dropped connection", stage->IssueTokens().refreshToken, false},
+        {"an answer that is no token record", stage->IssueTokens().refreshToken, false},
     };
     std::size_t failures = 0, tokenRequests = 0;
     for (const auto& c : cases) {
+        if (c.name == std::string("a dropped connection"))
+            stage->Server().InjectFault(TokenAnswer(VarneloDevServer::Fault::Kind::Drop));
+        if (c.name == std::string("an answer that is no token record"))
+            stage->Server().InjectFault(TokenAnswer(VarneloDevServer::Fault::Kind::Respond, 200, "{\"token_type\":"));
         if (c.handedOver) stage->Send("SetRefreshTokenFromNative", *c.handedOver);
         stage->Send("CoordinateWithVarneloUsingRefreshTokenOnly");
         ++failures;
@@ -272,4 +293,64 @@ TEST_F(CoordinatorTest, DisconnectingRevokesAfterALinkAndDoesNothingBeforeAnyAtt
     EXPECT_EQ(Count("onReceivedItems"), 0u);
     EXPECT_EQ(stage->Log().Entries().size(), logged);
     EXPECT_EQ(Calls().back(), "onRequestDeleteRefreshToken");
+}
+
+TEST_F(CoordinatorTest, ALaterAttemptUsesTheTokenTheHostLastHandedOverAndTheLinkStands) {
+    stage->Frames(1);
+    const auto issued = stage->IssueTokens();
+    stage->Send("SetRefreshTokenFromNative", issued.refreshToken);
+    stage->Send("CoordinateWithVarnelo");
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceiveUserProfileFromOmbra") > 0; }));
+
+    // The host did not hand the new token over, so the old, now used-up one is sent again.
+    stage->Send("CoordinateWithVarneloUsingRefreshTokenOnly");
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onFailedToCoordinateWithVarnelo") > 0; }));
+    ASSERT_EQ(stage->RequestsTo("/oauth/token").size(), 2u);
+    EXPECT_EQ(TokenRequestBody(stage->RequestsTo("/oauth/token")[1])["refresh_token"], issued.refreshToken);
+
+    // The failed attempt leaves the linked API client in place.
+    stage->Send("OnRequestItemsFromNative");
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceivedItems") > 0; }));
+    EXPECT_EQ(stage->RequestsTo("/user/items")[0].Header("Authorization"), stage->RequestsTo("/user")[0].Header("Authorization"));
+    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra",
+                              "onFailedToCoordinateWithVarnelo", "onReceivedItems"}));
+}
+
+TEST_F(CoordinatorTest, TokensWithoutAnAccessTokenOrAFailedProfileRequestStopAfterTheStoreRequest) {
+    stage->Frames(1);
+    // Registered tokens without an access token: the host stores the refresh token, and no API
+    // client is made, so the profile is never asked for.
+    stage->Server().InjectFault(TokenAnswer(
+        VarneloDevServer::Fault::Kind::Respond, 200,
+        R"({"token_type":"Bearer","expires_in":3600,"access_token":"","refresh_token":"refresh-without-access"})"));
+    stage->Send("SetRefreshTokenFromNative", stage->IssueTokens().refreshToken);
+    stage->Send("CoordinateWithVarnelo");
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onRequestStoreRefreshToken") > 0; }));
+    stage->Settle();
+    EXPECT_EQ(TextOf("onRequestStoreRefreshToken"), "refresh-without-access");
+    EXPECT_TRUE(stage->RequestsTo("/user").empty());
+    EXPECT_EQ(Entries(stage->Log(), "the service's tokens carry no access token; the account is not linked"), 1u);
+    stage->Send("OnRequestItemsFromNative");
+    stage->Settle();
+    EXPECT_TRUE(stage->RequestsTo("/user/items").empty()) << "still not linked";
+
+    // The service fails the profile request: nothing reaches the host, and nothing the log.
+    VarneloDevServer::Fault profileFails;
+    profileFails.method = "GET";
+    profileFails.path = "/user";
+    profileFails.status = 503;
+    profileFails.body = R"({"title":"Service Unavailable","status":503,"detail":"maintenance"})";
+    stage->Server().InjectFault(profileFails);
+    const std::size_t logged = stage->Log().Entries().size();
+    stage->Send("SetRefreshTokenFromNative", stage->IssueTokens().refreshToken);
+    stage->Send("CoordinateWithVarnelo");
+    ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/user").empty(); }));
+    stage->Settle();
+    EXPECT_EQ(stage->Log().Entries().size(), logged);
+    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onRequestStoreRefreshToken"}));
+
+    // That link stands all the same: the items come.
+    stage->Send("OnRequestItemsFromNative");
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceivedItems") > 0; }));
+    EXPECT_TRUE(stage->OpenedPages().empty());
 }

@@ -4,6 +4,9 @@
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
 #include "Scripts/Varnelo/VarneloClient.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace ServiceStageTests;
 
 namespace {
@@ -116,4 +119,36 @@ TEST_F(CoordinatorTest, AHostThatCannotTakeTheProfileOrTheItemsHearsNothingMoreO
     stage->Send("OnRequestItemsFromNative");
     ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceivedItems") > 0; }));
     EXPECT_EQ(TextOf("onReceivedItems"), stage->StandInBody("/user/items"));
+}
+
+TEST_F(CoordinatorTest, TwoDownloadsAreEachReportedOnceWithTheirOwnFileId) {
+    if (!std::filesystem::exists(SampleAvatar())) GTEST_SKIP() << SampleAvatar() << " is absent (build sample_avatar)";
+    std::ifstream in(SampleAvatar(), std::ios::binary);
+    const std::vector<std::uint8_t> avatar((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    stage->Server().PutItemFile("file-second", avatar);
+    // The second download arrives well after the first.
+    VarneloDevServer::Fault slow;
+    slow.kind = VarneloDevServer::Fault::Kind::Slow;
+    slow.method = "GET";
+    slow.path = "/files/file-second";
+    slow.chunks = 4;
+    slow.delayMs = 100;
+    stage->Server().InjectFault(slow);
+    stage->Frames(1);
+    ASSERT_TRUE(LinkWithStoredToken());
+    stage->Send("LoadVRMFromNative", AvatarFileId);
+    stage->Send("LoadVRMFromNative", "file-second");
+    auto reported = [&](const std::string& fileId) {
+        std::size_t n = 0;
+        for (const char* method : {"onVrmLoaded", "onFailedToLoadVrm"})
+            for (const auto& call : bridge.CallsOf(method)) n += std::get<std::string>(call.args.at(0)) == fileId;
+        return n;
+    };
+    ASSERT_TRUE(stage->RunUntil([&] { return reported(AvatarFileId) > 0 && reported("file-second") > 0; }, 20000));
+    stage->Settle();
+    EXPECT_EQ(reported(AvatarFileId), 1u);
+    EXPECT_EQ(reported("file-second"), 1u);
+    ASSERT_FALSE(bridge.CallsOf("onVrmLoaded").empty());
+    EXPECT_EQ(TextOf("onVrmLoaded", Count("onVrmLoaded") - 1), "file-second") << "the later download is shown";
+    EXPECT_NE(stage->Registry().Avatar(), nullptr);
 }

@@ -144,6 +144,17 @@ std::string ServiceStage::StandInBody(const std::string& path, int userId) {
     return answer->body;
 }
 
+bool ServiceStage::RefreshesAtTheStandIn(const std::string& refreshToken) {
+    nlohmann::json body{{"grant_type", "refresh_token"}, {"client_id", settings_.clientId},
+                        {"client_secret", settings_.clientSecret}, {"redirect_uri", settings_.redirectUri},
+                        {"code", ""}, {"code_verifier", ""}, {"refresh_token", refreshToken}};
+    httplib::Client http(server_.BaseUrl());
+    http.set_connection_timeout(5);
+    http.set_read_timeout(5);
+    auto answer = http.Post("/oauth/token", body.dump(), "application/problem+json");
+    return answer && answer->status == 200;
+}
+
 std::vector<VarneloDevServer::RecordedRequest> ServiceStage::RequestsTo(const std::string& path) const {
     std::vector<VarneloDevServer::RecordedRequest> matching;
     for (auto& request : server_.Requests())

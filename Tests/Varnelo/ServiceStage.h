@@ -68,6 +68,8 @@ public:
     std::string RedirectQuery(const std::string& pageUrl);
     // The stand-in's own answer body to an authorized GET, for a fresh session of the user.
     std::string StandInBody(const std::string& path, int userId = 1);
+    // Whether the stand-in takes the refresh token now (which uses it up); sent around the stage.
+    bool RefreshesAtTheStandIn(const std::string& refreshToken);
     // Requests the stand-in received with that path, in order.
     std::vector<VarneloDevServer::RecordedRequest> RequestsTo(const std::string& path) const;
 

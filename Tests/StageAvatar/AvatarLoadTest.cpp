@@ -177,3 +177,66 @@ TEST_F(AvatarLoadTest, ASecondAvatarFreesTheFirstAndIsBoundAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// The byte-array load the service download uses: one callback per build, a parse failure
+// thrown to the caller with neither callback.
+TEST_F(AvatarLoadTest, LoadingBytesAnswersThroughTheCallbacks) {
+    int loaded = 0, failed = 0;
+    Engine::SceneObject* root = nullptr;
+    auto onLoaded = [&](Engine::SceneObject& avatar) {
+        ++loaded;
+        root = &avatar;
+    };
+    auto onError = [&](std::exception_ptr) { ++failed; };
+
+    EXPECT_ANY_THROW(rig->Loader().LoadVrmAsync(std::vector<std::uint8_t>(100, 7), onLoaded, onError, true));
+    rig->Frames(10);
+    EXPECT_EQ(loaded + failed, 0);
+
+    rig->Loader().LoadVrmAsync(ReadFileBytes(StageRig::SampleAvatar()), onLoaded, onError, true);
+    for (int frame = 0; frame < StageRig::maxLoadFrames && loaded + failed == 0; ++frame) rig->Frames(1);
+    rig->Frames(10);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(root, Avatar());
+    EXPECT_EQ(rig->LoadAnswers(), 0u) << "the host hears only of file loads";
+    EXPECT_EQ(announcements.size(), 1u);
+}
+
+// A build that fails after the parse (its objects were taken away mid-build) answers with
+// the failure call and leaves no avatar and nothing allocated.
+TEST_F(AvatarLoadTest, ABuildFailureAnswersTheFailureAndLeavesNoAvatar) {
+    ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+    std::vector<Engine::Ref<Engine::SceneObject>> before;
+    for (auto* object : rig->Runtime().Objects()) before.emplace_back(object);
+    auto isNew = [&](Engine::SceneObject* object) {
+        for (const auto& ref : before)
+            if (ref.Get() == object) return false;
+        return object->GetTransform().Parent() == nullptr;
+    };
+
+    const std::string path = StageRig::SampleAvatar().string();
+    rig->Queue("Avatar", "LoadVRMFromPath", path);
+    bool destroyed = false;
+    for (int frame = 0; frame < StageRig::maxLoadFrames && rig->LoadAnswers() == 1; ++frame) {
+        rig->Frames(1);
+        if (destroyed) continue;
+        for (auto* object : rig->Runtime().Objects())
+            if (isNew(object) && object != listener) {
+                rig->Runtime().Destroy(*object);
+                destroyed = true;
+            }
+    }
+    ASSERT_TRUE(destroyed) << "the build made no root object before it ended";
+    rig->Frames(10);
+    EXPECT_EQ(rig->StringArgs("onFailedToLoadVrmFromPath"), std::vector<std::string>{path});
+    EXPECT_EQ(rig->LoadAnswers(), 2u);
+    EXPECT_EQ(Avatar(), nullptr);
+    EXPECT_EQ(announcements.size(), 1u);
+    EXPECT_EQ(Device().LiveObjects(), baseline) << Device().LiveObjectsReport();
+    EXPECT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+}
+
+} // namespace

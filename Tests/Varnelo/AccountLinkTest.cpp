@@ -354,3 +354,29 @@ TEST_F(CoordinatorTest, TokensWithoutAnAccessTokenOrAFailedProfileRequestStopAft
     ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceivedItems") > 0; }));
     EXPECT_TRUE(stage->OpenedPages().empty());
 }
+
+TEST_F(CoordinatorTest, ASceneChangeEndsTheCoordinatorsWaitsButNotTheRequests) {
+    stage->Frames(1);
+    ASSERT_TRUE(LinkWithStoredToken());
+    stage->Send("LoadVRMFromNative", AvatarFileId);
+    stage->Send("SetRefreshTokenFromNative", "");
+    stage->Send("CoordinateWithVarnelo");
+    stage->Frames(1);
+    ASSERT_EQ(stage->OpenedPages().size(), 1u);
+
+    stage->Runtime().LoadScene(stage->Runtime().AssetsDir() / "Scenes" / "Stage.json");
+    stage->Frames(1);
+    EXPECT_EQ(Count("onRequestLoadRefreshToken"), 2u) << "the new scene's coordinator asks again";
+
+    // The sign-in completes at the client manager, which outlives the scene; no coordinator waits for it.
+    stage->SendTo(Manager, "OnAuthorizationCodeCallback", stage->RedirectQuery(stage->OpenedPages()[0]));
+    ASSERT_TRUE(stage->RunUntil([&] { return stage->RequestsTo("/oauth/token").size() == 2; }));
+    stage->Settle();
+    ASSERT_EQ(stage->RequestsTo("/files/" + std::string(AvatarFileId)).size(), 1u) << "the download ran on";
+    stage->Send("OnRequestItemsFromNative");
+    stage->Settle();
+    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra",
+                              "onRequestLoadRefreshToken"}));
+    EXPECT_TRUE(stage->RequestsTo("/user/items").empty()) << "the new coordinator is not linked";
+    EXPECT_EQ(stage->Registry().Avatar(), nullptr);
+}

@@ -4,6 +4,7 @@
 
 void HandOverTap::Invoke(std::string_view className, std::string_view method, std::span<const Engine::HostValue> args) {
     inner_.Invoke(className, method, args);
+    if (!WasCalled(method)) called_.emplace(method);
     if (method != "onUpdateFrame" || args.size() != 3) return;
     const auto* width = std::get_if<std::int32_t>(&args[0]);
     const auto* height = std::get_if<std::int32_t>(&args[1]);

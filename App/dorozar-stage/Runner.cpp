@@ -1,7 +1,9 @@
 #include "Runner.h"
 
+#include "ApiClient/V1/VarneloClientManager.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
+#include "Engine/Platform/SystemBrowser.h"
 #include "Engine/Screen/Application.h"
 #include "Engine/Screen/Screen.h"
 #include "FrameWriter.h"
@@ -9,6 +11,10 @@
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
 #include "Host/StdioBridge.h"
+#include "ScriptPlayer.h"
+#include "Scripts/Varnelo/VarneloClient.h"
+#include "ServiceSettings.h"
+#include "SignInFollower.h"
 #include "TraceRegistry.h"
 
 #include <nlohmann/json.hpp>
@@ -22,6 +28,9 @@
 #include <thread>
 
 namespace {
+
+// How long a script line may wait for a bridge call before the run gives up on it.
+constexpr std::chrono::seconds maxWait{60};
 
 struct StageDeleter {
     void operator()(stage_t* s) const { stage_destroy(s); }
@@ -43,16 +52,18 @@ void AddFrameRateLabel(Engine::Runtime& runtime) {
     (*make)(*object);
 }
 
+// The opener is process-wide; it must not outlive what it calls.
+struct OpenerReset {
+    OpenerReset() = default;
+    OpenerReset(const OpenerReset&) = delete;
+    OpenerReset& operator=(const OpenerReset&) = delete;
+    ~OpenerReset() { Engine::SystemBrowser::SetOpener(nullptr); }
+};
+
 } // namespace
 
 Runner::Runner(RunnerOptions options, std::vector<ScriptMessage> script, const TraceRegistry& traces)
     : options_(std::move(options)), script_(std::move(script)), traces_(traces) {}
-
-std::int64_t Runner::FrameCount() const {
-    if (options_.frames) return *options_.frames;
-    const std::int64_t last = script_.empty() ? 0 : script_.back().frame;
-    return last + static_cast<std::int64_t>(std::lround(options_.fps));
-}
 
 int Runner::Run() {
     std::optional<FrameWriter> frameWriter;
@@ -63,6 +74,17 @@ int Runner::Run() {
             return 2;
         }
     }
+    std::shared_ptr<const Tessaly::Varnelo::ApiClient::V1::PreferenceSetting> settings;
+    if (options_.settings) {
+        std::string error;
+        settings = ReadServiceSettings(*options_.settings, error);
+        if (!settings) {
+            std::fprintf(stderr, "dorozar-stage: --settings: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    // Read by the service coordinator when the scene starts.
+    if (options_.serviceBase) DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(*options_.serviceBase);
 
     stage_config config;
     stage_config_init(&config);
@@ -84,6 +106,17 @@ int Runner::Run() {
     Host::Stage& stage = *Host::StageOf(handle.get());
     runtime = &stage.GetRuntime();
     stage.SetHostInterop(&tap);
+    if (settings) Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::SetPreferenceSetting(settings);
+
+    // Declared after the stage's handle, so it goes first: no delivery reaches a closed stage.
+    std::optional<SignInFollower> follower;
+    if (options_.browser == SignInBrowser::Follow) {
+        follower.emplace([&handle](const std::string& query) {
+            stage_send_message(handle.get(), "VarneloClientManager", "OnAuthorizationCodeCallback", query.c_str());
+        });
+    }
+    OpenerReset openerReset;
+    if (follower) Engine::SystemBrowser::SetOpener([&follower](const std::string& url) { follower->Follow(url); });
 
     const PixelSize display = options_.display.value_or(options_.size);
     Engine::Screen::Of(*runtime).SetDisplayResolution(display.width, display.height);
@@ -102,23 +135,41 @@ int Runner::Run() {
     stage_send_message(handle.get(), "MainCamera", "InitScreenResolution", resolution.dump().c_str());
     if (options_.avatar) stage_send_message(handle.get(), "Avatar", "LoadVRMFromPath", options_.avatar->c_str());
 
-    const std::int64_t frames = FrameCount();
-    if (!script_.empty() && script_.back().frame > frames)
-        Engine::Log::Warning("script lines after frame " + std::to_string(frames) + " do not run");
+    ScriptPlayer player(std::move(script_));
+    const std::int64_t trailingFrames = std::lround(options_.fps);
+    // Without --frames, one second past the last line, however long lines waited.
+    auto frames = [&] { return options_.frames ? *options_.frames : player.LastFrame() + trailingFrames; };
 
     // In fixed-step runs the real-time clock follows the frames too, so a run repeats exactly.
     if (!options_.realtime) runtime->GetTime().SetRealClock([&simulatedSeconds] { return simulatedSeconds; });
 
     using Clock = std::chrono::steady_clock;
     const float fixedStep = static_cast<float>(1.0 / options_.fps);
+    const auto fixedDuration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fixedStep));
     auto due = Clock::now();
-    auto previous = due - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fixedStep));
-    std::size_t next = 0;
-    for (std::int64_t frame = 1; frame <= frames; ++frame) {
-        for (; next < script_.size() && script_[next].frame == frame; ++next) {
-            const ScriptMessage& m = script_[next];
-            stage_send_message(handle.get(), m.object.c_str(), m.method.c_str(), m.arg.c_str());
+    auto previous = due - fixedDuration;
+    std::optional<Clock::time_point> waitingSince;
+    for (std::int64_t frame = 1; frame <= frames(); ++frame) {
+        if (follower) follower->Poll();
+        player.SendDue(
+            frame, [&tap](std::string_view method) { return tap.WasCalled(method); },
+            [&](const ScriptMessage& m) {
+                if (!m.object.empty()) stage_send_message(handle.get(), m.object.c_str(), m.method.c_str(), m.arg.c_str());
+                tap.ForgetCalls();
+            });
+        const bool waiting = player.Waiting();
+        if (!waiting) {
+            waitingSince.reset();
+        } else if (!waitingSince) {
+            waitingSince = Clock::now();
+            due = *waitingSince;
+        } else if (Clock::now() - *waitingSince > maxWait) {
+            Engine::Log::Error("script line " + std::to_string(player.Next()->line) + " waited " +
+                               std::to_string(maxWait.count()) + " s in vain for " + player.Next()->after.value_or("") +
+                               "; the run stops at frame " + std::to_string(frame));
+            return 1;
         }
+
         float step = fixedStep;
         simulatedSeconds += fixedStep;
         if (options_.realtime) {
@@ -126,6 +177,10 @@ int Runner::Run() {
             const auto now = Clock::now();
             step = std::chrono::duration<float>(now - previous).count();
             previous = now;
+        } else if (waiting) {
+            // Whatever is awaited moves in real time; frames alone would race far ahead of it.
+            std::this_thread::sleep_until(due);
+            due += fixedDuration;
         }
         stage_run_frame(handle.get(), step);
         if (options_.realtime) {
@@ -139,5 +194,9 @@ int Runner::Run() {
         if (auto handOver = tap.Take(); handOver && frameWriter) frameWriter->Write(stage, frame, *handOver);
         std::fflush(stdout);
     }
+    if (const ScriptMessage* next = player.Next())
+        Engine::Log::Warning("the run ended at frame " + std::to_string(frames()) + " before script line " +
+                             std::to_string(next->line) + " ran" +
+                             (player.Waiting() ? " (it waited for " + next->after.value_or("") + ")" : ""));
     return 0;
 }

@@ -10,12 +10,11 @@ class TraceRegistry;
 class Runner {
 public:
     Runner(RunnerOptions options, std::vector<ScriptMessage> script, const TraceRegistry& traces);
-    // The exit status: 0 after the last frame, 2 when the stage cannot be made from the options.
+    // The exit status: 0 after the last frame, 2 when the stage cannot be made from the options,
+    // 1 when a script line waited in vain for a bridge call.
     int Run();
 
 private:
-    std::int64_t FrameCount() const;
-
     RunnerOptions options_;
     std::vector<ScriptMessage> script_;
     const TraceRegistry& traces_;

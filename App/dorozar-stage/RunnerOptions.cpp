@@ -8,12 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <set>
 
 namespace {
-
-// Flags of the full runner that need parts of the stage this build does not have yet.
-const std::set<std::string, std::less<>> notYetAvailable{"--settings", "--service-base", "--browser"};
 
 // Larger than any texture a GLES 3 device is required to make, so a typo is caught here.
 constexpr int maxSide = 16384;
@@ -62,6 +58,7 @@ std::string RunnerUsage() {
     return "usage: dorozar-stage [--avatar PATH] [--script FILE|-] [--frames N] [--fps F] [--realtime]\n"
            "                     [--size WxH] [--display WxH] [--out DIR] [--every K] [--fps-label]\n"
            "                     [--trace LIST] [--seed N] [--scene FILE] [--var NAME=VALUE]...\n"
+           "                     [--settings FILE] [--service-base URL] [--browser system|follow]\n"
            "  --avatar    sends LoadVRMFromPath to Avatar before frame 1\n"
            "  --script    host messages as JSON Lines: {\"frame\":12,\"object\":\"Avatar\",\"method\":\"M\",\"arg\":\"text\"}\n"
            "  --frames    frames to run (default: one second past the last script line)\n"
@@ -75,7 +72,12 @@ std::string RunnerUsage() {
            "  --trace     comma-separated trace kinds, or all\n"
            "  --seed      seed of the engine random generator (default 1)\n"
            "  --scene     the stage scene file (default Assets/Scenes/Stage.json)\n"
-           "  --var       replaces ${NAME} in the script's args with VALUE\n";
+           "  --var       replaces ${NAME} in the script's args with VALUE\n"
+           "  --settings  the service settings (ClientId, ClientSecret, RedirectUri, FileDecryptPassword)\n"
+           "  --service-base  the service's base URL for this run instead of the build's\n"
+           "  --browser   how the sign-in page is shown: system (default; the redirect's query then comes\n"
+           "              as OnAuthorizationCodeCallback to VarneloClientManager), or follow (fetched by the\n"
+           "              runner, which passes the redirect on, for a page that approves at once)\n";
 }
 
 RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, const TraceRegistry& traceRegistry) {
@@ -89,7 +91,6 @@ RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, con
             inlineValue = flag.substr(eq + 1);
             flag = flag.substr(0, eq);
         }
-        if (notYetAvailable.contains(flag)) return fail(flag + " is not available in this build yet");
 
         auto value = [&]() -> std::optional<std::string> {
             if (inlineValue) return inlineValue;
@@ -153,6 +154,19 @@ RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, con
             if (eq == std::string::npos || !IsVariableName(text.substr(0, eq)))
                 return fail("--var needs NAME=VALUE with a NAME of letters, digits and _");
             options.variables[text.substr(0, eq)] = text.substr(eq + 1);
+        } else if (flag == "--settings") {
+            if (!needValue(text) || text.empty()) return fail("--settings needs a file name");
+            options.settings = text;
+        } else if (flag == "--service-base") {
+            if (!needValue(text) || !(text.starts_with("http://") || text.starts_with("https://")) ||
+                text.find_first_of(" ?#") != std::string::npos)
+                return fail("--service-base needs an http:// or https:// URL without query");
+            while (text.ends_with('/')) text.pop_back();
+            if (text.ends_with(':') || text.ends_with("://")) return fail("--service-base needs a host");
+            options.serviceBase = text;
+        } else if (flag == "--browser") {
+            if (!needValue(text) || (text != "system" && text != "follow")) return fail("--browser needs system or follow");
+            options.browser = text == "follow" ? SignInBrowser::Follow : SignInBrowser::System;
         } else if (flag == "--trace") {
             if (!needValue(text)) return fail("--trace needs a list of trace kinds");
             for (const auto& kind : SplitList(text)) {

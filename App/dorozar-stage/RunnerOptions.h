@@ -12,6 +12,14 @@ struct PixelSize {
     int height = 0;
 };
 
+// How the service's sign-in page is shown.
+enum class SignInBrowser {
+    // The system browser; the redirect's query comes back as a host message.
+    System,
+    // The runner fetches the page itself and passes the redirect on (for a page that approves at once).
+    Follow,
+};
+
 // What the command line asks the runner for.
 struct RunnerOptions {
     // "-" reads standard input.
@@ -37,6 +45,11 @@ struct RunnerOptions {
     std::int64_t every = 1;
     // Adds the frame-rate readout to the scene.
     bool fpsLabel = false;
+    // The service settings file, applied before the first frame.
+    std::optional<std::filesystem::path> settings;
+    // Replaces the build's service base path (no trailing slash).
+    std::optional<std::string> serviceBase;
+    SignInBrowser browser = SignInBrowser::System;
     // "${NAME}" in script args becomes the value.
     std::map<std::string, std::string> variables;
     bool help = false;

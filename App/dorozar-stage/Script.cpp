@@ -2,14 +2,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <limits>
+#include <string_view>
 
 namespace {
 
 struct LineError {
     std::string reason;
 };
+
+// The calls the stage makes on the host; a line can wait for any of them.
+constexpr std::array<std::string_view, 16> bridgeMethods{
+    "onStart", "onChangedFullscreen", "onUpdateFrame", "onVrmLoadedFromPath", "onFailedToLoadVrmFromPath",
+    "onEncryptedVrmLoadedFromPath", "onFailedToLoadEncryptedVrmFromPath", "onStartAnimation",
+    "onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onRequestDeleteRefreshToken",
+    "onFailedToCoordinateWithVarnelo", "onReceiveUserProfileFromOmbra", "onReceivedItems", "onVrmLoaded",
+    "onFailedToLoadVrm"};
 
 bool IsNameChar(char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); }
 
@@ -47,8 +58,8 @@ ScriptMessage ReadLine(const std::string& text, std::int64_t previousFrame, cons
     }
     if (!line.is_object()) throw LineError{"a line must be a JSON object"};
     for (const auto& [key, value] : line.items())
-        if (key != "frame" && key != "object" && key != "method" && key != "arg")
-            throw LineError{"unknown key \"" + key + "\" (a line has frame, object, method and arg)"};
+        if (key != "frame" && key != "object" && key != "method" && key != "arg" && key != "after")
+            throw LineError{"unknown key \"" + key + "\" (a line has frame, object, method, arg and after)"};
 
     ScriptMessage message;
     auto text_of = [&](const char* key, bool required) -> std::string {
@@ -60,11 +71,20 @@ ScriptMessage ReadLine(const std::string& text, std::int64_t previousFrame, cons
         if (!it->is_string()) throw LineError{std::string("\"") + key + "\" must be a string"};
         return it->get<std::string>();
     };
-    message.object = text_of("object", true);
-    message.method = text_of("method", true);
-    message.arg = Substitute(text_of("arg", false), variables);
-    if (message.object.empty()) throw LineError{"\"object\" must name a scene object"};
-    if (message.method.empty()) throw LineError{"\"method\" must name a method"};
+    if (line.contains("after")) {
+        message.after = text_of("after", true);
+        if (std::find(bridgeMethods.begin(), bridgeMethods.end(), *message.after) == bridgeMethods.end())
+            throw LineError{"\"after\" must name a bridge method such as onReceivedItems, not \"" + *message.after + "\""};
+    }
+    // A line that only waits sends nothing.
+    const bool waitOnly = message.after && !line.contains("object") && !line.contains("method") && !line.contains("arg");
+    if (!waitOnly) {
+        message.object = text_of("object", true);
+        message.method = text_of("method", true);
+        message.arg = Substitute(text_of("arg", false), variables);
+        if (message.object.empty()) throw LineError{"\"object\" must name a scene object"};
+        if (message.method.empty()) throw LineError{"\"method\" must name a method"};
+    }
 
     if (auto it = line.find("frame"); it != line.end()) {
         const bool integer = it->is_number_integer() &&
@@ -95,6 +115,7 @@ ScriptResult ReadScript(std::istream& in, const ScriptVariables& variables) {
         if (IsBlank(text)) continue;
         try {
             result.messages.push_back(ReadLine(text, previousFrame, variables));
+            result.messages.back().line = number;
             previousFrame = result.messages.back().frame;
         } catch (const LineError& e) {
             result.messages.clear();

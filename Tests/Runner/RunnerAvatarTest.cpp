@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -228,4 +229,35 @@ TEST(RunnerAvatar, AvatarTracesAreNullUntilTheAvatarArrives) {
     // The wait motion fades in over 0.3 s (9 frames): the playing state stays until it is done.
     EXPECT_EQ(animators[59], json::parse(R"({"state":"WAIT00","WaitMotion":4,"crossFading":true,"next":"POSE05"})"));
     EXPECT_EQ(animators[71], json::parse(R"({"state":"POSE05","WaitMotion":4,"crossFading":false})"));
+}
+
+TEST(RunnerScript, ALineWaitsForItsBridgeCallAndTheLaterLinesMoveWithIt) {
+    // The motion waits for the avatar; the emote reset one frame later and the volume at frame 5
+    // keep their places after it.
+    const std::string script = R"({"after":"onVrmLoadedFromPath","object":"NativeMessageEventProvider","method":"PlayMotion","arg":"WIN00"})"
+                               "\n" +
+                               ProviderLine("InitEmote", "") + ProviderLine("ReceiveNormalizedVolume", "0.5", 5);
+    const StageRun run = RunStage({"--avatar", sampleAvatar, "--trace", "inputs"}, script);
+    ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
+    const auto loaded = Calls(run, "onVrmLoadedFromPath");
+    ASSERT_EQ(loaded.size(), 1u);
+    const int waited = loaded[0]["frame"];
+    ASSERT_GT(waited, 1) << "loading takes frames";
+
+    std::map<int, json> events;
+    for (const auto& line : run.lines)
+        if (!line["events"].empty()) events[line["frame"]] = line["events"];
+    EXPECT_EQ(events, (std::map<int, json>{{waited + 1, json::parse(R"([["OnPlayMotion","WIN00"]])")},
+                                           {waited + 2, json::parse(R"([["OnReceiveInitEmote",null]])")},
+                                           {waited + 5, json::parse(R"([["OnReceiveNormalizedVolume",0.5]])")}}));
+    EXPECT_EQ(run.lines.size(), static_cast<std::size_t>(waited + 5 + 30)) << "one second past the last line";
+
+    // A call before the previous line ran does not count: this line waits to the end.
+    const StageRun late = RunStage({"--trace", "inputs", "--frames", "8"},
+                                   ProviderLine("InitEmote", "", 3) + R"({"after":"onStart"})" "\n");
+    EXPECT_EQ(late.exitStatus, 0) << late.stderrText;
+    EXPECT_EQ(late.lines.size(), 8u);
+    EXPECT_NE(late.stderrText.find("the run ended at frame 8 before script line 2 ran (it waited for onStart)"),
+              std::string::npos)
+        << late.stderrText;
 }

@@ -148,6 +148,10 @@ TEST(RunnerScript, AMalformedLineStopsTheRunBeforeFrameOne) {
         {R"({"frame":1.5,"object":"A","method":"M"})" "\n", "script line 1: \"frame\" must be a whole number"},
         {ProviderLine("InitEmote", "", 5) + ProviderLine("InitEmote", "", 3), "script line 2: frame 3 comes before frame 5"},
         {R"({"object":"A","method":"M","args":"x"})" "\n", "script line 1: unknown key \"args\""},
+        {R"({"after":"onVrmLoadded"})" "\n", "script line 1: \"after\" must name a bridge method"},
+        {R"({"after":3,"object":"A","method":"M"})" "\n", "script line 1: \"after\" must be a string"},
+        {R"({"after":"onStart","object":"A"})" "\n", "script line 1: \"method\" is missing"},
+        {R"({"after":"onStart","arg":"x"})" "\n", "script line 1: \"object\" is missing"},
         {good + ProviderLine("ReceiveNormalizedVolume", "${LEVEL}", 2), "script line 2: ${LEVEL} has no value"},
     };
     for (const auto& c : cases) {
@@ -185,9 +189,13 @@ TEST(RunnerFlags, RefuseBadArgumentsBeforeAnyFrame) {
         std::vector<std::string> args;
         std::string expected; // on standard error
     } cases[] = {
-        {{"--settings", "s.json"}, "--settings is not available in this build yet"},
-        {{"--service-base", "http://x"}, "--service-base is not available"},
-        {{"--browser", "x"}, "--browser is not available"},
+        {{"--settings", "no/such/settings.json"}, "--settings: cannot read no/such/settings.json"},
+        {{"--settings="}, "--settings needs a file name"},
+        {{"--service-base", "ftp://127.0.0.1"}, "--service-base needs an http:// or https:// URL"},
+        {{"--service-base", "http://127.0.0.1/?x=1"}, "--service-base needs an http:// or https:// URL"},
+        {{"--service-base", "https://"}, "--service-base needs a host"},
+        {{"--browser", "chrome"}, "--browser needs system or follow"},
+        {{"--browser"}, "--browser needs system or follow"},
         {{"--trace", "nope"}, "unknown kind \"nope\""},
         {{"--bogus"}, "unknown argument --bogus"},
         {{"--fps", "0"}, "--fps needs a number above 0"},
@@ -235,6 +243,10 @@ TEST(RunnerFlags, RunTheAskedFrames) {
         {{"--trace", "inputs", "--frames", "0"}, 0},
         {{"--trace", "inputs", "--seed", "42", "--frames", "1"}, 1},
         {{"--trace", "screen", "--fps-label", "--frames", "2"}, 2},
+        // Accepted without a sign-in to show; the page would open only on CoordinateWithVarnelo.
+        {{"--trace", "inputs", "--browser", "system", "--settings", "Assets/Settings/VarneloSettings.json",
+          "--service-base=http://127.0.0.1:9/", "--frames", "1"}, 1},
+        {{"--trace", "inputs", "--browser=follow", "--frames", "1"}, 1},
     };
     for (const auto& c : cases) {
         const StageRun run = RunStage(c.args);

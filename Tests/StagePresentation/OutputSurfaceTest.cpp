@@ -164,6 +164,32 @@ TEST_F(OutputSurfaceTest, FullScreenChangesAreReportedOnTheNextFrameOnly) {
     EXPECT_EQ(FullScreenReports(), (std::vector<bool>{false, true, false, true}));
 }
 
+TEST_F(OutputSurfaceTest, TheFirstReportComesWithTheResolutionEvenWhenItMatchesTheInitialState) {
+    rig->Screen().SetDisplayResolution(360, 640);
+    rig->Queue("MainCamera", "EnableFullscreen");
+    rig->Frames(3);
+    EXPECT_TRUE(FullScreenReports().empty()) << "no resolution yet";
+    // The resolution switches full screen off; the host turns it on again in the same frame.
+    SetResolution(360, 640);
+    rig->Queue("MainCamera", "EnableFullscreen");
+    rig->Frames(3);
+    EXPECT_EQ(FullScreenReports(), std::vector<bool>{true});
+}
+
+TEST_F(OutputSurfaceTest, SizesNoTargetCanHaveAreLoggedAndNeverHandedOver) {
+    for (const char* json : {R"({"width":-360,"height":640})", R"({"width":100000,"height":100000})"}) {
+        SCOPED_TRACE(json);
+        Engine::LogCapture log;
+        rig->Queue("MainCamera", "InitScreenResolution", json);
+        rig->Frames(3);
+        EXPECT_GE(log.Count(Engine::LogLevel::Error), 1u);
+        EXPECT_TRUE(HandedOver().empty());
+    }
+    SetResolution(720, 1280);
+    rig->Frames(2);
+    EXPECT_EQ(HandedOver().size(), 2u) << "a usable size afterwards works";
+}
+
 TEST_F(OutputSurfaceTest, ANewResolutionReleasesTheEarlierTarget) {
     auto& device = *rig->stage.Graphics();
     rig->Screen().SetDisplayResolution(360, 640);

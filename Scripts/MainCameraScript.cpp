@@ -65,9 +65,13 @@ void MainCameraScript::OnPostRender() {
     if (screen.Width() != screenWidth || screen.Height() != screenHeight || display.width != screenWidth ||
         display.height != screenHeight)
         return;
+    // The host may have changed GL state during the call, also when the call then threw.
+    struct DiscardStateOnExit {
+        ~DiscardStateOnExit() {
+            if (auto* device = Engine::GraphicsDevice::Current()) device->DiscardCachedState();
+        }
+    } discard;
     HostBridge::onUpdateFrame(screenWidth, screenHeight, static_cast<std::int32_t>(renderTexture->NativeHandle()));
-    // The host may have changed GL state during the call.
-    if (auto* device = Engine::GraphicsDevice::Current()) device->DiscardCachedState();
 }
 
 void MainCameraScript::OnGUI(const Engine::GuiEvent& event) {

@@ -49,10 +49,12 @@ public:
         complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (mess) Mess();
         else glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        if (mess && fail) throw Engine::HostInteropError("the host's onUpdateFrame threw");
     }
     bool HasClass(std::string_view className) override { return recorder_.HasClass(className); }
 
     bool mess = false;
+    bool fail = false; // after messing, throw out of the call
     bool complete = false;
     Picture seen; // bottom row first, as GL reads it
 
@@ -156,16 +158,23 @@ TEST_F(HandOverPictureTest, TheHostReadsThePictureThroughTheHandleAndMayMessTheC
     camera.SetBackgroundColor(background);
     ASSERT_EQ(Still(), before);
 
-    Engine::LogCapture log;
-    host.mess = true;
-    Still();
-    host.mess = false;
-    camera.SetBackgroundColor({0.9f, 0.6f, 0.1f, 1.0f});
-    const Picture after = Still();
-    differing = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) differing += std::abs(int(expected[i]) - int(after[i])) > 1;
-    EXPECT_EQ(differing, 0u) << "the frame after the host's call draws as it would have";
-    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u) << "no GL call failed";
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "the call threw" : "the call returned");
+        Engine::LogCapture log;
+        host.mess = true;
+        host.fail = fail;
+        Still();
+        host.mess = false;
+        camera.SetBackgroundColor({0.9f, 0.6f, 0.1f, 1.0f});
+        const Picture after = Still();
+        differing = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) differing += std::abs(int(expected[i]) - int(after[i])) > 1;
+        EXPECT_EQ(differing, 0u) << "the frame after the host's call draws as it would have";
+        EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u) << "no GL call failed";
+        EXPECT_EQ(log.Count(Engine::LogLevel::Exception), fail ? 1u : 0u);
+        camera.SetBackgroundColor(background);
+        ASSERT_EQ(Still(), before);
+    }
     rig->stage.SetHostInterop(&rig->bridge);
 }
 

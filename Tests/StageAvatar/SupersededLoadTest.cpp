@@ -144,4 +144,18 @@ TEST_F(SupersededLoadTest, ClearingDuringABuildKeepsTheBuildAndItsAnswer) {
     ExpectOnlyTheNewerAvatar();
 }
 
+// The scene goes away under a build (the loader with it): the request still gets its one answer.
+TEST_F(SupersededLoadTest, ASceneReloadDuringABuildAnswersItsFailure) {
+    rig->Queue("Avatar", "LoadVRMFromPath", first);
+    rig->Frames(2);
+    ASSERT_EQ(rig->LoadAnswers(), 0u);
+    rig->Runtime().LoadScene(rig->stage.Options().SceneFile());
+    ASSERT_TRUE(rig->WaitForLoadAnswers(1));
+    rig->Frames(20);
+    EXPECT_EQ(Answers(), Strings{"onFailedToLoadVrmFromPath " + first});
+    EXPECT_EQ(rig->Registry().Avatar(), nullptr);
+    EXPECT_EQ(rig->stage.Graphics()->LiveObjects(), baseline) << rig->stage.Graphics()->LiveObjectsReport();
+    EXPECT_EQ(rig->LoadFile(second), "onVrmLoadedFromPath") << "the new scene's loader works";
+}
+
 } // namespace

@@ -26,13 +26,13 @@ VarneloApiClient::VarneloApiClient(std::string accessToken, std::shared_ptr<cons
     _apiBasePath = manager.ApiBasePath();
 }
 
-std::shared_ptr<Engine::WebRequest> VarneloApiClient::Send(RequestSpec spec) const {
-    auto request = std::make_shared<Engine::WebRequest>(_apiBasePath + spec.path, spec.method);
+std::shared_ptr<Engine::WebRequest> VarneloApiClient::Send(RequestPlan plan) const {
+    auto request = std::make_shared<Engine::WebRequest>(_apiBasePath + plan.path, plan.method);
     // In this order: Content-Type, Accept, Authorization.
-    if (!spec.contentType.empty()) request->SetRequestHeader("Content-Type", spec.contentType);
+    if (!plan.contentType.empty()) request->SetRequestHeader("Content-Type", plan.contentType);
     request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
-    if (spec.authorized) request->SetRequestHeader("Authorization", "Bearer " + _accessToken);
-    if (spec.hasBody) request->SetRawBody(std::move(spec.body));
+    if (plan.authorized) request->SetRequestHeader("Authorization", "Bearer " + _accessToken);
+    if (plan.hasBody) request->SetRawBody(std::move(plan.body));
     request->AttachResponseBuffer();
     request->Send();
     return request;
@@ -47,23 +47,23 @@ void VarneloApiClient::Start(Engine::Routine routine, const Failure& fail) const
     _apiRunner->Run(std::move(routine));
 }
 
-void VarneloApiClient::StartWaiting(RequestSpec spec, Finish finish, Failure fail) const {
+void VarneloApiClient::StartWaiting(RequestPlan plan, Finish finish, Failure fail) const {
     if (!_apiRunner) return Start({}, fail);
     std::shared_ptr<Engine::WebRequest> request;
     try {
-        request = Send(std::move(spec));
+        request = Send(std::move(plan));
     } catch (...) {
         return fail(std::current_exception());
     }
     Start(WaitForCompletion(std::move(request), std::move(finish)), fail);
 }
 
-void VarneloApiClient::StartPolling(RequestSpec spec, Progress kind, std::function<void(float)> report, Finish finish,
+void VarneloApiClient::StartPolling(RequestPlan plan, Progress kind, std::function<void(float)> report, Finish finish,
                                     Failure fail) const {
     if (!_apiRunner) return Start({}, fail);
     std::shared_ptr<Engine::WebRequest> request;
     try {
-        request = Send(std::move(spec));
+        request = Send(std::move(plan));
     } catch (...) {
         return fail(std::current_exception());
     }
@@ -87,16 +87,16 @@ Engine::Routine VarneloApiClient::PollWithProgress(std::shared_ptr<Engine::WebRe
     request->Dispose();
 }
 
-VarneloApiClient::RequestSpec VarneloApiClient::Upload(const std::string& path, std::span<const std::uint8_t> payload,
+VarneloApiClient::RequestPlan VarneloApiClient::Upload(const std::string& path, std::span<const std::uint8_t> payload,
                                                        const std::string& fileName, const std::string* itemType) const {
     Engine::MultipartForm form;
     form.AddFile("file", fileName.empty() ? "file.dat" : fileName, "application/octet-stream", payload);
     if (itemType) form.AddText("itemType", *itemType, "text/plain; encoding=utf-8");
     std::string boundary = Engine::MultipartForm::GenerateBoundary();
-    RequestSpec spec("POST", path, Engine::MultipartForm::ContentType(boundary), true);
-    spec.body = form.Serialize(boundary);
-    spec.hasBody = true;
-    return spec;
+    RequestPlan plan("POST", path, Engine::MultipartForm::ContentType(boundary), true);
+    plan.body = form.Serialize(boundary);
+    plan.hasBody = true;
+    return plan;
 }
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

@@ -53,8 +53,8 @@ public:
     void Dispose() {}
 
 private:
-    struct RequestSpec {
-        RequestSpec(std::string m, std::string p, std::string type, bool authorize)
+    struct RequestPlan {
+        RequestPlan(std::string m, std::string p, std::string type, bool authorize)
             : method(std::move(m)), path(std::move(p)), contentType(std::move(type)), authorized(authorize) {}
         std::string method;
         std::string path;
@@ -67,13 +67,13 @@ private:
     using Finish = std::function<void(Engine::WebRequest&)>;
     enum class Progress { Download, Upload };
 
-    std::shared_ptr<Engine::WebRequest> Send(RequestSpec spec) const;
+    std::shared_ptr<Engine::WebRequest> Send(RequestPlan plan) const;
     // Starts the routine on the runner; without one, `fail` gets the reason and nothing is sent.
     void Start(Engine::Routine routine, const Failure& fail) const;
-    void StartWaiting(RequestSpec spec, Finish finish, Failure fail) const;
-    void StartPolling(RequestSpec spec, Progress kind, std::function<void(float)> report, Finish finish,
+    void StartWaiting(RequestPlan plan, Finish finish, Failure fail) const;
+    void StartPolling(RequestPlan plan, Progress kind, std::function<void(float)> report, Finish finish,
                       Failure fail) const;
-    RequestSpec Upload(const std::string& path, std::span<const std::uint8_t> payload, const std::string& fileName,
+    RequestPlan Upload(const std::string& path, std::span<const std::uint8_t> payload, const std::string& fileName,
                        const std::string* itemType) const;
 
     static Engine::Routine WaitForCompletion(std::shared_ptr<Engine::WebRequest> request, Finish finish);

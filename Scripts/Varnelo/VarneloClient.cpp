@@ -3,6 +3,7 @@
 #include "ApiClient/V1/Client/InvalidAccessTokenException.h"
 #include "ApiClient/V1/Client/OAuthClient.h"
 #include "ApiClient/V1/Client/VarneloApiClient.h"
+#include "ApiClient/V1/Result/ExceptionText.h"
 #include "ApiClient/V1/TaskExtension/TaskExtension.h"
 #include "ApiClient/V1/VarneloClientManager.h"
 #include "Engine/Core/Log.h"
@@ -22,16 +23,6 @@ namespace {
 std::string& BasePath() {
     static std::string path = STAGE_API_BASE_PATH;
     return path;
-}
-
-std::string Describe(std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "unknown error";
 }
 
 } // namespace
@@ -112,7 +103,7 @@ Engine::Routine VarneloClient::RevokeTokens() {
     auto revoked = _oAuthClient->DeleteTokensAsync();
     co_await revoked;
     if (revoked->HasError()) {
-        Engine::Log::Exception("token revocation failed: " + Describe(revoked->Error()));
+        Engine::Log::Exception("token revocation failed: " + V1::DescribeException(revoked->Error()));
         co_return;
     }
     HostBridge::onRequestDeleteRefreshToken();

@@ -223,8 +223,13 @@ void Runtime::RunPosted() {
 }
 
 template <class Fn> void Runtime::ForEachActiveComponent(Fn&& fn) {
+    // A snapshot, so components added or destroyed by fn do not disturb the walk. Its buffer is
+    // reused across passes; a pass started from inside another one takes a buffer of its own.
     std::vector<Ref<Component>> snapshot;
-    snapshot.reserve(objects_.size() * 2);
+    if (!spareSnapshots_.empty()) {
+        snapshot = std::move(spareSnapshots_.back());
+        spareSnapshots_.pop_back();
+    }
     for (auto& o : objects_)
         if (!o->IsDestroyRequested() && o->ActiveInHierarchy())
             for (auto& c : o->components_) snapshot.emplace_back(c.get());
@@ -232,6 +237,8 @@ template <class Fn> void Runtime::ForEachActiveComponent(Fn&& fn) {
         Component* c = ref.Get();
         if (c && c->IsActiveAndEnabled() && c->awoken_) fn(*c);
     }
+    snapshot.clear();
+    spareSnapshots_.push_back(std::move(snapshot));
 }
 
 void Runtime::StartNewComponents() {

@@ -153,6 +153,8 @@ private:
     HostInterop* hostInterop_ = nullptr;
     int deferAwake_ = 0;
     std::vector<Ref<Component>> deferred_;
+    // Emptied component snapshots of earlier passes, kept for their capacity.
+    std::vector<std::vector<Ref<Component>>> spareSnapshots_;
     // Last member: services go before the queues their worker threads post to.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> services_;
 };

@@ -18,7 +18,7 @@ public:
 
     Subscription Add(Handler handler, const Object* owner) {
         auto active = std::make_shared<bool>(true);
-        Entry entry{std::move(handler), active, {}, owner != nullptr};
+        Entry entry{std::make_shared<const Handler>(std::move(handler)), active, {}, owner != nullptr};
         if (owner) entry.ownerLife = owner->Life();
         entries_.push_back(std::move(entry));
         return Subscription(active);
@@ -31,11 +31,11 @@ public:
             // same stream must not shift the entries under the delivery that called it.
             Depth depth(depth_);
             for (std::size_t i = 0; i < count; ++i) {
-                // Copy: a handler may subscribe and reallocate the list.
+                // Hold the handler itself: one that subscribes may reallocate the list.
                 Entry& e = entries_[i];
                 if (!e.Alive()) continue;
-                Handler h = e.handler;
-                h(args...);
+                std::shared_ptr<const Handler> h = e.handler;
+                (*h)(args...);
             }
         }
         if (depth_ == 0) std::erase_if(entries_, [](const Entry& e) { return !e.Alive(); });
@@ -45,7 +45,7 @@ public:
 
 private:
     struct Entry {
-        Handler handler;
+        std::shared_ptr<const Handler> handler; // shared, so a delivery holds it without a copy
         std::shared_ptr<bool> active;
         std::shared_ptr<Object::LifeToken> ownerLife;
         bool bound;

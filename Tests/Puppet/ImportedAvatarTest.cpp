@@ -142,9 +142,7 @@ TEST_P(ImportedAvatarTest, TheHeadTurnsWithTheDevice) {
     for (float yaw : {40.0f, -40.0f}) {
         SCOPED_TRACE(yaw);
         auto q = glm::angleAxis(yaw * 3.14159265f / 180, Engine::Vector3(0, 1, 0));
-        char json[128];
-        std::snprintf(json, sizeof json, R"({"x":%.7f,"y":%.7f,"z":%.7f,"w":%.7f})", q.x, q.y, q.z, q.w);
-        stage->Queue(inputs, "ReceivePhysicalHeadRotation", json);
+        stage->Queue(inputs, "ReceivePhysicalHeadRotation", HeadRotationJson(q));
         stage->Frames(30);
         // Head and spine together turn the face most of the way (the animation still shows).
         float sideways = Bone(HumanBodyBones::Head).Forward().x;

@@ -1,10 +1,12 @@
 #include "PuppetStage.h"
 
 #include "Engine/Animation/AnimationSystem.h"
+#include "Engine/Json/JsonMapper.h"
 #include "Engine/Rendering/Camera.h"
 #include "Engine/Rendering/RenderingComponents.h"
 #include "Scripts/CameraPositionController.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
+#include "Scripts/SerializableData/SerializableQuaternion.h"
 #include "Scripts/Infrastructure/CultureFloatParser.h"
 #include "Scripts/StageComponents.h"
 #include "Vrm/Blinker.h"
@@ -12,6 +14,10 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+
+std::string HeadRotationJson(const Engine::Quaternion& q) {
+    return Engine::JsonMapper::ToJson(SerializableData::SerializableQuaternion{q.x, q.y, q.z, q.w});
+}
 
 PuppetStage::PuppetStage() : savedFormat_(CultureFloatParser::Current()) {
     CultureFloatParser::SetCurrent(NumberFormat::Invariant());

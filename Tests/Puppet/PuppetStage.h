@@ -3,6 +3,7 @@
 #include "HandAvatar.h"
 
 #include "Engine/Core/Runtime.h"
+#include "Engine/Math/Types.h"
 #include "Host/RecordingBridge.h"
 #include "Scripts/Infrastructure/NumberFormat.h"
 
@@ -20,6 +21,9 @@ class Camera;
 namespace Vrm {
 class Blinker;
 }
+
+// A head rotation message carrying q; reads back as the same floats.
+std::string HeadRotationJson(const Engine::Quaternion& q);
 
 // The stage scene with every avatar component, the animation system and a recording host,
 // without the renderer: frames run at a fixed 1/30 s step.

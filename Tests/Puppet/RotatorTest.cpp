@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 using Engine::HumanBodyBones;
@@ -41,12 +40,6 @@ float AngleBetween(const Quaternion& a, const Quaternion& b) {
     return 2.0f * std::acos(std::min(d, 1.0f)) * 180.0f / 3.14159265f;
 }
 
-std::string Json(const Quaternion& q) {
-    char text[160];
-    std::snprintf(text, sizeof text, R"({"x":%.9g,"y":%.9g,"z":%.9g,"w":%.9g})", q.x, q.y, q.z, q.w);
-    return text;
-}
-
 // Records the animated world rotations of head and spine inside the head rotation push, before
 // the rotators (which subscribe when the scene starts) turn them.
 class RotatorTest : public ::testing::Test {
@@ -64,7 +57,7 @@ protected:
         spine = stage.runtime.Find("Avatar")->GetComponent<DorozarIvazAvatar::AvatarSpineRotator>();
     }
 
-    void Device(const Quaternion& q) { stage.Queue(inputs, "ReceivePhysicalHeadRotation", Json(q)); }
+    void Device(const Quaternion& q) { stage.Queue(inputs, "ReceivePhysicalHeadRotation", HeadRotationJson(q)); }
     Quaternion World(HumanBodyBones bone) const { return avatar.animator->GetBoneTransform(bone)->Rotation(); }
 
     PuppetStage stage;

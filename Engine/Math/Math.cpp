@@ -132,6 +132,10 @@ Matrix4 TRS(const Vector3& t, const Quaternion& r, const Vector3& s) {
     return m;
 }
 
+float LargestAxisScale(const Matrix4& m) {
+    return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
+}
+
 float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 } // namespace Engine::Math

@@ -28,6 +28,8 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vector3(0, 1
 Vector3 Rotate(const Quaternion& q, const Vector3& v);
 
 Matrix4 TRS(const Vector3& t, const Quaternion& r, const Vector3& s);
+// The longest of the matrix's three axes: the factor a sphere's radius grows by under it.
+float LargestAxisScale(const Matrix4& m);
 
 float Clamp01(float v);
 

@@ -22,10 +22,6 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 Vector3 Point(const Matrix4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
 
-float LargestAxisScale(const Matrix4& m) {
-    return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
-}
-
 // Shortest rotation turning unit vector `from` onto unit vector `to`.
 Quaternion FromTo(const Vector3& from, const Vector3& to) {
     float d = glm::dot(from, to);
@@ -154,7 +150,7 @@ void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span
                 Vector3 next = tail + inertia + restDirection * (p.stiffness * step) +
                                p.gravityDir * (p.gravityPower * step);
                 next = Constrain(head, next, j.length, restDirection);
-                float hit = p.hitRadius * LargestAxisScale(parentWorld) *
+                float hit = p.hitRadius * Engine::Math::LargestAxisScale(parentWorld) *
                             std::max({std::abs(t.LocalScale().x), std::abs(t.LocalScale().y),
                                       std::abs(t.LocalScale().z)});
                 for (const SpringSphere& s : spheres) {

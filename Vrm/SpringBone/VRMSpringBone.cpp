@@ -3,6 +3,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Transform.h"
+#include "Engine/Math/Math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,8 +60,7 @@ void VRMSpringBone::GatherSpheres() {
         VRMSpringBoneColliderGroup* group = ref.Get();
         if (!group) continue;
         Engine::Matrix4 world = group->GetTransform().LocalToWorldMatrix();
-        float scale = std::max({glm::length(Engine::Vector3(world[0])), glm::length(Engine::Vector3(world[1])),
-                                glm::length(Engine::Vector3(world[2]))});
+        float scale = Engine::Math::LargestAxisScale(world);
         for (const auto& c : group->colliders)
             spheres_.push_back({Engine::Vector3(world * Engine::Vector4(c.offset, 1.0f)), c.radius * scale});
     }

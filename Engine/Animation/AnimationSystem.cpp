@@ -6,13 +6,15 @@
 namespace Engine {
 
 void AnimationSystem::Install(Runtime& runtime) {
-    runtime.AddSystem(FramePhase::Animation, [&runtime] {
+    // The list is kept between frames for its capacity.
+    runtime.AddSystem(FramePhase::Animation, [&runtime, animators = std::vector<Ref<Animator>>()]() mutable {
         float deltaTime = runtime.GetTime().DeltaTime();
-        std::vector<Ref<Animator>> animators;
+        animators.clear();
         for (SceneObject* object : runtime.Objects()) {
             if (object->IsDestroyRequested() || !object->ActiveInHierarchy()) continue;
-            for (Animator* animator : object->GetComponents<Animator>())
-                if (animator->Enabled()) animators.emplace_back(animator);
+            for (const auto& component : object->Components())
+                if (auto* animator = dynamic_cast<Animator*>(component.get()); animator && animator->Enabled())
+                    animators.emplace_back(animator);
         }
         // A hook may destroy an animator that has not stepped yet.
         for (const auto& animator : animators)

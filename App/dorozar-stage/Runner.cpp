@@ -162,7 +162,7 @@ int Runner::Run() {
             waitingSince.reset();
         } else if (!waitingSince) {
             waitingSince = Clock::now();
-            due = *waitingSince;
+            if (!options_.realtime) due = *waitingSince;
         } else if (Clock::now() - *waitingSince > maxWait) {
             Engine::Log::Error("script line " + std::to_string(player.Next()->line) + " waited " +
                                std::to_string(maxWait.count()) + " s in vain for " + player.Next()->after.value_or("") +

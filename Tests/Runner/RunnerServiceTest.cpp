@@ -109,6 +109,7 @@ TEST(RunnerService, FollowedSignInLinksSendsTheProfileAndLoadsAnItemAvatar) {
 
     // What the host should be given, as the stand-in serves it.
     httplib::Client http(server.BaseUrl());
+    http.set_connection_timeout(10, 0);
     http.set_read_timeout(30, 0);
     const auto session = http.Post("/_control/sessions", "{}", "application/json");
     ASSERT_TRUE(session && session->status == 200);

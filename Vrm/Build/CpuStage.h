@@ -40,14 +40,11 @@ public:
     // Jobs not yet begun are skipped; running ones finish and their results are dropped.
     void Cancel() { cancelled_.store(true); }
 
-    std::size_t ImageCount() const { return images_.size(); }
     int ImageIndex(std::size_t slot) const { return images_[slot]->job.image; }
     bool ImageWantsMipmaps(std::size_t slot) const { return images_[slot]->job.mipmaps; }
     bool ImageReady(std::size_t slot) const { return images_[slot]->ready.load(std::memory_order_acquire); }
     DecodedImage TakeImage(std::size_t slot) { return std::move(images_[slot]->result); }
 
-    std::size_t MeshCount() const { return meshes_.size(); }
-    const MeshJob& MeshJobAt(std::size_t slot) const { return meshes_[slot]->job; }
     bool MeshReady(std::size_t slot) const { return meshes_[slot]->ready.load(std::memory_order_acquire); }
     // The error text is empty on success.
     AssembledMesh TakeMesh(std::size_t slot, std::string& error);

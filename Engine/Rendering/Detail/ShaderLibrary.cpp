@@ -105,10 +105,4 @@ const ShaderProgram& ShaderLibrary::Get(ProgramVariant variant) {
     return *slot;
 }
 
-std::size_t ShaderLibrary::CompiledCount() const {
-    std::size_t n = 0;
-    for (const auto& p : programs_) n += p ? 1 : 0;
-    return n;
-}
-
 } // namespace Engine::Detail

@@ -60,7 +60,6 @@ public:
     explicit ShaderLibrary(DeviceCore& core) : core_(core) {}
     // Throws GraphicsDeviceError with the compiler's log when a variant does not build.
     const ShaderProgram& Get(ProgramVariant variant);
-    std::size_t CompiledCount() const;
 
 private:
     DeviceCore& core_;

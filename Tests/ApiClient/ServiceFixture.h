@@ -6,6 +6,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Platform/SystemBrowser.h"
+#include "Tests/Net/Pump.h"
 #include "Tools/varnelo-devserver/DevServer.h"
 #include "Tools/varnelo-devserver/SettingsFile.h"
 
@@ -56,13 +57,7 @@ protected:
 
     // Frames until `done` holds; at most `maxFrames`, the hard bound of every test.
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 1500) {
-        auto& pump = Engine::WebRequestSystem::Install(runtime);
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            runtime.RunFrame(1.0f / 60.0f);
-            pump.WaitForActivity(std::chrono::milliseconds(10));
-        }
-        return done();
+        return NetTests::RunUntil(runtime, done, maxFrames);
     }
 
     Engine::Runtime runtime;

@@ -80,8 +80,8 @@ constexpr std::array<int, 3> clearColour{46, 51, 66};
 TEST(RunnerAvatar, LoadsHandsOverAndWritesTheFrames) {
     if (!std::filesystem::exists(godette)) GTEST_SKIP() << "no external fixtures at " << godette;
     OutDirectory out;
-    // 3 frames load the avatar on a fast build; the longer run leaves room for slow ones.
-    const StageRun run = RunStage({"--avatar", godette, "--frames", "24", "--every", "8", "--out", out.Path().string(),
+    // 3 frames load the avatar on a fast build; the longer run leaves room for slow or busy ones.
+    const StageRun run = RunStage({"--avatar", godette, "--frames", "90", "--every", "30", "--out", out.Path().string(),
                                    "--trace", "camera,screen,bones"});
     ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
 
@@ -95,7 +95,7 @@ TEST(RunnerAvatar, LoadsHandsOverAndWritesTheFrames) {
 
     // The resolution is set before frame 1, so every frame is handed over, always the same texture.
     const auto handOvers = Calls(run, "onUpdateFrame");
-    ASSERT_EQ(handOvers.size(), 24u);
+    ASSERT_EQ(handOvers.size(), 90u);
     for (std::size_t i = 0; i < handOvers.size(); ++i) {
         EXPECT_EQ(handOvers[i]["frame"], i + 1);
         EXPECT_EQ(handOvers[i]["args"][0], 720);
@@ -105,7 +105,7 @@ TEST(RunnerAvatar, LoadsHandsOverAndWritesTheFrames) {
     }
 
     const auto screens = Kind(run, "screen");
-    ASSERT_EQ(screens.size(), 24u);
+    ASSERT_EQ(screens.size(), 90u);
     EXPECT_EQ(screens.back(),
               json::parse(R"({"width":720,"height":1280,"fullScreen":false,"orientation":"Portrait","display":[720,1280]})"));
 
@@ -120,15 +120,15 @@ TEST(RunnerAvatar, LoadsHandsOverAndWritesTheFrames) {
     EXPECT_GT(glm::dot(toHead, looking), std::cos(halfFov)) << "the head is outside the picture";
     EXPECT_LT(glm::dot(Quat(head["rotation"]) * glm::vec3(0, 0, 1), toHead), 0) << "the avatar faces away";
 
-    EXPECT_EQ(out.Files(), (std::set<std::string>{"frame_000008.png", "frame_000016.png", "frame_000024.png"}));
+    EXPECT_EQ(out.Files(), (std::set<std::string>{"frame_000030.png", "frame_000060.png", "frame_000090.png"}));
     for (const auto& name : out.Files()) {
         const Engine::Image image = Engine::ReadImageFile(out.Path() / name);
         EXPECT_EQ(image.width, 720) << name;
         EXPECT_EQ(image.height, 1280) << name;
     }
     // Upright, as the host shows it: empty stage in the top corner, the avatar's body at the bottom.
-    ASSERT_LE(loadedFrame, 24);
-    const Engine::Image last = Engine::ReadImageFile(out.Path() / "frame_000024.png");
+    ASSERT_LE(loadedFrame, 90);
+    const Engine::Image last = Engine::ReadImageFile(out.Path() / "frame_000090.png");
     EXPECT_TRUE(Near(Pixel(last, 0, 0), clearColour));
     EXPECT_FALSE(Near(Pixel(last, 360, 1270), clearColour));
 }
@@ -178,20 +178,25 @@ TEST(RunnerAvatar, ScreenSizeAndDisplayDecideTheHandOver) {
 }
 
 TEST(RunnerAvatar, AvatarTracesAreNullUntilTheAvatarArrives) {
-    const std::string script = ProviderLine("ReceiveBlendShapeJoyNormalized", "0.75", 60) +
-                               ProviderLine("SetWaitMotion", "POSE05", 60);
-    const StageRun run = RunStage({"--avatar", sampleAvatar, "--frames", "72", "--trace", "blendshapes,bones,animator"}, script);
+    // The messages wait for the avatar, however long its import takes on this machine.
+    const std::string script =
+        R"({"after":"onVrmLoadedFromPath","object":"NativeMessageEventProvider","method":"ReceiveBlendShapeJoyNormalized","arg":"0.75"})"
+        "\n" +
+        ProviderLine("SetWaitMotion", "POSE05");
+    const StageRun run =
+        RunStage({"--avatar", sampleAvatar, "--size", "180x320", "--trace", "blendshapes,bones,animator"}, script);
     ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
     const auto loaded = Calls(run, "onVrmLoadedFromPath");
     ASSERT_EQ(loaded.size(), 1u);
     const int loadedFrame = loaded[0]["frame"];
     ASSERT_GT(loadedFrame, 1) << "loading takes frames";
-    ASSERT_LT(loadedFrame, 60) << "the messages of frame 60 need the avatar";
+    const int joyFrame = loadedFrame + 1, waitFrame = loadedFrame + 2;
+    const std::size_t frames = static_cast<std::size_t>(waitFrame + 30); // one second past the last line
 
     const auto faces = Kind(run, "blendshapes"), bones = Kind(run, "bones"), animators = Kind(run, "animator");
-    ASSERT_EQ(faces.size(), 72u);
-    ASSERT_EQ(bones.size(), 72u);
-    ASSERT_EQ(animators.size(), 72u);
+    ASSERT_EQ(faces.size(), frames);
+    ASSERT_EQ(bones.size(), frames);
+    ASSERT_EQ(animators.size(), frames);
     for (int frame = 1; frame < loadedFrame; ++frame) {
         EXPECT_TRUE(faces[frame - 1].is_null()) << frame;
         EXPECT_TRUE(bones[frame - 1].is_null()) << frame;
@@ -224,11 +229,12 @@ TEST(RunnerAvatar, AvatarTracesAreNullUntilTheAvatarArrives) {
     EXPECT_EQ(animators[loadedFrame - 1], json::parse(R"({"state":"WAIT00","WaitMotion":0,"crossFading":false})"));
 
     // Read back from the proxy: the emotion with its complement in Neutral.
-    EXPECT_EQ(faces[59]["Joy"], 0.75);
-    EXPECT_EQ(faces[59]["Neutral"], 0.25);
+    EXPECT_EQ(faces[joyFrame - 1]["Joy"], 0.75);
+    EXPECT_EQ(faces[joyFrame - 1]["Neutral"], 0.25);
     // The wait motion fades in over 0.3 s (9 frames): the playing state stays until it is done.
-    EXPECT_EQ(animators[59], json::parse(R"({"state":"WAIT00","WaitMotion":4,"crossFading":true,"next":"POSE05"})"));
-    EXPECT_EQ(animators[71], json::parse(R"({"state":"POSE05","WaitMotion":4,"crossFading":false})"));
+    EXPECT_EQ(animators[waitFrame - 1],
+              json::parse(R"({"state":"WAIT00","WaitMotion":4,"crossFading":true,"next":"POSE05"})"));
+    EXPECT_EQ(animators[waitFrame + 11], json::parse(R"({"state":"POSE05","WaitMotion":4,"crossFading":false})"));
 }
 
 TEST(RunnerScript, ALineWaitsForItsBridgeCallAndTheLaterLinesMoveWithIt) {

@@ -22,36 +22,7 @@ int Texture2D::MipLevelCount(int width, int height) {
     return std::bit_width(static_cast<unsigned>(std::max(width, height)));
 }
 
-Texture2D::Texture2D(int width, int height, std::span<const std::uint8_t> rgba, const TextureOptions& options) {
-    CheckSize(width, height);
-    if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
-        throw std::invalid_argument("texture pixels are fewer than " + std::to_string(width) + "x" +
-                                    std::to_string(height) + " RGBA");
-    Detail::DeviceCore* core = Detail::DeviceCore::Current();
-    if (!core) throw GraphicsDeviceError("no graphics device is current to make a texture on");
-
-    width_ = width;
-    height_ = height;
-    mipmaps_ = options.mipmaps;
-    filter_ = options.filter;
-    wrapU_ = wrapV_ = options.wrap;
-    anisoLevel_ = options.anisoLevel;
-    srgb_ = options.srgb;
-
-    texture_ = std::make_unique<Detail::GlObject>(Detail::GlObject::Make(*core, GlObjectKind::Texture));
-    core->state.EnsureBaseline();
-    core->state.BindTexture(Detail::UnitUpload, texture_->Name());
-    int levels = options.mipmaps ? MipLevelCount(width, height) : 1;
-    levels_ = levels;
-    GL_CALL(glTexStorage2D(GL_TEXTURE_2D, levels, srgb_ ? GL_SRGB8_ALPHA8 : GL_RGBA8, width, height));
-    GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()));
-    if (levels > 1) GL_CALL(glGenerateMipmap(GL_TEXTURE_2D));
-    // Samplers decide filtering when the renderer draws; these serve whoever else samples it.
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
-}
-
-Texture2D::Texture2D(int width, int height, const TextureOptions& options) {
+void Texture2D::Begin(int width, int height, const TextureOptions& options) {
     CheckSize(width, height);
     Detail::DeviceCore* core = Detail::DeviceCore::Current();
     if (!core) throw GraphicsDeviceError("no graphics device is current to make a texture on");
@@ -64,11 +35,29 @@ Texture2D::Texture2D(int width, int height, const TextureOptions& options) {
     anisoLevel_ = options.anisoLevel;
     srgb_ = options.srgb;
     levels_ = options.mipmaps ? MipLevelCount(width, height) : 1;
-    levelMade_.assign(static_cast<std::size_t>(levels_), false);
 
     texture_ = std::make_unique<Detail::GlObject>(Detail::GlObject::Make(*core, GlObjectKind::Texture));
     core->state.EnsureBaseline();
     core->state.BindTexture(Detail::UnitUpload, texture_->Name());
+}
+
+Texture2D::Texture2D(int width, int height, std::span<const std::uint8_t> rgba, const TextureOptions& options) {
+    CheckSize(width, height);
+    if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        throw std::invalid_argument("texture pixels are fewer than " + std::to_string(width) + "x" +
+                                    std::to_string(height) + " RGBA");
+    Begin(width, height, options);
+    GL_CALL(glTexStorage2D(GL_TEXTURE_2D, levels_, srgb_ ? GL_SRGB8_ALPHA8 : GL_RGBA8, width, height));
+    GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()));
+    if (levels_ > 1) GL_CALL(glGenerateMipmap(GL_TEXTURE_2D));
+    // Samplers decide filtering when the renderer draws; these serve whoever else samples it.
+    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+}
+
+Texture2D::Texture2D(int width, int height, const TextureOptions& options) {
+    Begin(width, height, options);
+    levelMade_.assign(static_cast<std::size_t>(levels_), false);
     // Mutable storage, so that each level is allocated on its own; the chain ends at levels_.
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1));
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));

@@ -52,6 +52,9 @@ public:
     bool BottomUp() const override { return false; }
 
 private:
+    // Checks the size, takes the options and makes and binds the texture on the current device.
+    void Begin(int width, int height, const TextureOptions& options);
+
     std::unique_ptr<Detail::GlObject> texture_;
     std::string name_;
     bool srgb_ = false;

@@ -156,7 +156,8 @@ void Runtime::SendMessage(std::string_view objectName, std::string_view method, 
         return;
     }
     bool handled = false;
-    std::vector<Ref<Component>> components;
+    // A snapshot: a handler may add or destroy components, or send further messages.
+    std::vector<Ref<Component>> components = TakeSnapshotBuffer();
     for (auto& c : target->components_) components.emplace_back(c.get());
     for (auto& ref : components) {
         Component* c = ref.Get();
@@ -173,6 +174,7 @@ void Runtime::SendMessage(std::string_view objectName, std::string_view method, 
             Log::Error(std::string(objectName) + "." + std::string(method) + " failed");
         }
     }
+    ReturnSnapshotBuffer(std::move(components));
     if (!handled) Log::Warning("SendMessage: " + std::string(objectName) + " has no method " + std::string(method));
 }
 
@@ -222,14 +224,21 @@ void Runtime::RunPosted() {
     for (auto& a : actions) Guarded("posted continuation", a);
 }
 
+std::vector<Ref<Component>> Runtime::TakeSnapshotBuffer() {
+    if (spareSnapshots_.empty()) return {};
+    std::vector<Ref<Component>> buffer = std::move(spareSnapshots_.back());
+    spareSnapshots_.pop_back();
+    return buffer;
+}
+
+void Runtime::ReturnSnapshotBuffer(std::vector<Ref<Component>>&& buffer) {
+    buffer.clear();
+    spareSnapshots_.push_back(std::move(buffer));
+}
+
 template <class Fn> void Runtime::ForEachActiveComponent(Fn&& fn) {
-    // A snapshot, so components added or destroyed by fn do not disturb the walk. Its buffer is
-    // reused across passes; a pass started from inside another one takes a buffer of its own.
-    std::vector<Ref<Component>> snapshot;
-    if (!spareSnapshots_.empty()) {
-        snapshot = std::move(spareSnapshots_.back());
-        spareSnapshots_.pop_back();
-    }
+    // A snapshot, so components added or destroyed by fn do not disturb the walk.
+    std::vector<Ref<Component>> snapshot = TakeSnapshotBuffer();
     for (auto& o : objects_)
         if (!o->IsDestroyRequested() && o->ActiveInHierarchy())
             for (auto& c : o->components_) snapshot.emplace_back(c.get());
@@ -237,8 +246,7 @@ template <class Fn> void Runtime::ForEachActiveComponent(Fn&& fn) {
         Component* c = ref.Get();
         if (c && c->IsActiveAndEnabled() && c->awoken_) fn(*c);
     }
-    snapshot.clear();
-    spareSnapshots_.push_back(std::move(snapshot));
+    ReturnSnapshotBuffer(std::move(snapshot));
 }
 
 void Runtime::StartNewComponents() {

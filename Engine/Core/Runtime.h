@@ -120,6 +120,9 @@ private:
     void DeliverQueuedMessages();
     void StartNewComponents();
     template <class Fn> void ForEachActiveComponent(Fn&& fn);
+    // Component snapshots reuse their buffers; one taken while another is out is a fresh one.
+    std::vector<Ref<Component>> TakeSnapshotBuffer();
+    void ReturnSnapshotBuffer(std::vector<Ref<Component>>&& buffer);
     void RunPosted();
     void RunSystems(FramePhase phase);
     void SweepDestroyed();

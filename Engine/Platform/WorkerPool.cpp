@@ -36,7 +36,9 @@ void WorkerPool::Submit(std::function<void()> job) {
 }
 
 void WorkerPool::Run() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    // A mild step below the main thread: enough to keep its frames short, not so much that
+    // workers starve on a machine busy with other processes.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
     for (;;) {
         std::function<void()> job;
         {

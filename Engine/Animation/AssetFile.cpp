@@ -1,19 +1,16 @@
 #include "Engine/Animation/AssetFile.h"
 
 #include "Engine/Animation/AnimationAssetError.h"
-
-#include <fstream>
-#include <sstream>
+#include "Engine/Platform/FileAccess.h"
 
 namespace Engine {
 
 std::string ReadAssetFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AnimationAssetError(file.string() + ": cannot be opened");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw AnimationAssetError(file.string() + ": cannot be read");
-    return text.str();
+    try {
+        return ReadFileText(file);
+    } catch (const FileAccessError& e) {
+        throw AnimationAssetError(e.what());
+    }
 }
 
 } // namespace Engine

@@ -10,21 +10,17 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/SceneSettings.h"
 #include "Engine/Json/JsonValue.h"
+#include "Engine/Platform/FileAccess.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace Engine {
 
 namespace {
 
 JsonValue ReadJsonFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw JsonError("cannot read " + path.string());
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = ReadFileText(path);
     try {
-        return JsonValue::Parse(text.str());
+        return JsonValue::Parse(text);
     } catch (const JsonError& e) {
         throw JsonError(path.string() + ": " + e.what());
     }

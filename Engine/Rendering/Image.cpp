@@ -1,10 +1,10 @@
 #include "Engine/Rendering/Image.h"
 
+#include "Engine/Platform/FileAccess.h"
+
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -29,10 +29,7 @@ Image DecodeImage(std::span<const std::uint8_t> bytes) {
 }
 
 Image ReadImageFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ImageError("cannot open " + path.string());
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ImageError("cannot read " + path.string());
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     try {
         return DecodeImage(bytes);
     } catch (const ImageError& e) {

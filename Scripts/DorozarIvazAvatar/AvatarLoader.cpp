@@ -2,26 +2,17 @@
 
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/Runtime.h"
+#include "Engine/Platform/FileAccess.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/LocalAvatarDecrypter.h"
 #include "Scripts/HostBridge.h"
 #include "Vrm/ImporterContext.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace DorozarIvazAvatar {
 
 namespace {
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read avatar file " + path);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read avatar file " + path);
-    return bytes;
-}
 
 class SupersededLoad : public std::runtime_error {
 public:
@@ -79,7 +70,7 @@ void AvatarLoader::LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoad
 
 void AvatarLoader::LoadVRMFromPath(const std::string& path) {
     LoadVrmAsync(
-        ReadWholeFile(path), [path](Engine::SceneObject&) { HostBridge::onVrmLoadedFromPath(path); },
+        Engine::ReadFileBytes(path), [path](Engine::SceneObject&) { HostBridge::onVrmLoadedFromPath(path); },
         [path](std::exception_ptr) { HostBridge::onFailedToLoadVrmFromPath(path); }, true);
 }
 
@@ -91,7 +82,7 @@ void AvatarLoader::LoadEncryptedVRMFromPath(const std::string& pathAndKey) {
     std::string rest = pathAndKey.substr(comma + 1);
     std::string key = rest.substr(0, rest.find(','));
 
-    std::vector<std::uint8_t> plain = LocalAvatarDecrypter::Decrypt(ReadWholeFile(path), key);
+    std::vector<std::uint8_t> plain = LocalAvatarDecrypter::Decrypt(Engine::ReadFileBytes(path), key);
     LoadVrmAsync(
         std::move(plain), [path](Engine::SceneObject&) { HostBridge::onEncryptedVrmLoadedFromPath(path); },
         [path](std::exception_ptr) { HostBridge::onFailedToLoadEncryptedVrmFromPath(path); }, true);

@@ -121,7 +121,9 @@ void CameraPositionController::SetVerticalPositionOffset(float n) {
     verticalPositionOffset = (n + n) * upperBodyCenter;
 }
 
-void CameraPositionController::SetHorizontalPositionOffset(float n) { horizontalPositionOffset = (n + n - 1) * sideEdge; }
+void CameraPositionController::SetHorizontalPositionOffset(float n) {
+    horizontalPositionOffset = (n + n - 1) * sideEdge;
+}
 
 void CameraPositionController::SetZoom(float z) {
     float whole = top - (0 + top * 0.5f);

@@ -76,8 +76,8 @@ void MainCameraScript::OnPostRender() {
 
 void MainCameraScript::OnGUI(const Engine::GuiEvent& event) {
     if (event.type != Engine::GuiEventType::Repaint || !renderTexture) return;
-    Engine::Gui::DrawTexture(
-        Engine::Rect{0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)}, *renderTexture);
+    Engine::Gui::DrawTexture(Engine::Rect{0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)},
+                             *renderTexture);
 }
 
 void MainCameraScript::EnableFullscreen() { Engine::Screen::Of(GetRuntime()).SetFullScreen(true); }

@@ -1,13 +1,12 @@
 #include "Scripts/StageComponents.h"
 
-#include "Engine/Core/ComponentRegistry.h"
+#include "ApiClient/V1/VarneloClientManager.h"
 #include "Engine/Animation/StateMachineBehaviourRegistry.h"
+#include "Engine/Core/ComponentRegistry.h"
 #include "Scripts/CameraPositionController.h"
 #include "Scripts/Canvas/DorozarIvazCanvasManager.h"
 #include "Scripts/Canvas/ImageController.h"
 #include "Scripts/Debug/FrameRateChecker.h"
-#include "Scripts/MainCameraScript.h"
-#include "Scripts/Performance/PerformanceManager.h"
 #include "Scripts/DorozarIvazAvatar/AvatarAnimationSetter.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/AvatarHeadRotator.h"
@@ -16,10 +15,11 @@
 #include "Scripts/DorozarIvazAvatar/AvatarStateMachineBehaviour.h"
 #include "Scripts/DorozarIvazAvatar/VRMBlendShapeController.h"
 #include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
+#include "Scripts/MainCameraScript.h"
 #include "Scripts/MaterialReferer.h"
+#include "Scripts/Performance/PerformanceManager.h"
 #include "Scripts/SceneInitializer.h"
 #include "Scripts/Varnelo/VarneloClient.h"
-#include "ApiClient/V1/VarneloClientManager.h"
 
 void RegisterStageComponents(Engine::ComponentRegistry& registry) {
     registry.Register<Inputs::AvatarNativeMessageEventProvider>("AvatarNativeMessageEventProvider");

@@ -9,12 +9,24 @@ namespace {
 
 using P = BlendShapePreset;
 constexpr std::array<std::pair<P, std::string_view>, 18> names{{
-    {P::Unknown, "Unknown"}, {P::Neutral, "Neutral"},   {P::A, "A"},
-    {P::I, "I"},             {P::U, "U"},               {P::E, "E"},
-    {P::O, "O"},             {P::Blink, "Blink"},       {P::Blink_L, "Blink_L"},
-    {P::Blink_R, "Blink_R"}, {P::Angry, "Angry"},       {P::Fun, "Fun"},
-    {P::Joy, "Joy"},         {P::Sorrow, "Sorrow"},     {P::LookUp, "LookUp"},
-    {P::LookDown, "LookDown"}, {P::LookLeft, "LookLeft"}, {P::LookRight, "LookRight"},
+    {P::Unknown, "Unknown"},
+    {P::Neutral, "Neutral"},
+    {P::A, "A"},
+    {P::I, "I"},
+    {P::U, "U"},
+    {P::E, "E"},
+    {P::O, "O"},
+    {P::Blink, "Blink"},
+    {P::Blink_L, "Blink_L"},
+    {P::Blink_R, "Blink_R"},
+    {P::Angry, "Angry"},
+    {P::Fun, "Fun"},
+    {P::Joy, "Joy"},
+    {P::Sorrow, "Sorrow"},
+    {P::LookUp, "LookUp"},
+    {P::LookDown, "LookDown"},
+    {P::LookLeft, "LookLeft"},
+    {P::LookRight, "LookRight"},
 }};
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {

@@ -58,7 +58,8 @@ void BlendShapeProxy::SetGroups(std::vector<Group> groups) {
                 return c.material.lock() == material && c.property == bind.property;
             });
             if (it == materialChannels_.end()) {
-                materialChannels_.push_back({material, bind.property, material->GetColor(BaseProperty(bind.property)), {}});
+                materialChannels_.push_back(
+                    {material, bind.property, material->GetColor(BaseProperty(bind.property)), {}});
                 it = materialChannels_.end() - 1;
             }
             it->contributions.emplace_back(g, bind.target);

@@ -42,8 +42,7 @@ Engine::Routine Blinker::Cycle() {
         Write(1.0f);
 
         double openAt = time.TimeSinceStart() + ClosedSeconds;
-        do
-            co_await Engine::NextFrame{};
+        do co_await Engine::NextFrame{};
         while (openAt > time.TimeSinceStart());
 
         value = 1.0f;

@@ -19,9 +19,9 @@ namespace Vrm {
 class Blinker : public Engine::Component {
 public:
     static constexpr float MaxWaitSeconds = 5.0f;
-    static constexpr float CloseRate = 10.0f;            // per second: shut in 0.1 s
+    static constexpr float CloseRate = 10.0f; // per second: shut in 0.1 s
     static constexpr float ClosedSeconds = 0.06f;
-    static constexpr float OpenRate = 1.0f / 0.03f;      // per second: open in 0.03 s
+    static constexpr float OpenRate = 1.0f / 0.03f; // per second: open in 0.03 s
 
     explicit Blinker(Engine::SceneObject& owner);
 

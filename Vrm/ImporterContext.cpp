@@ -72,7 +72,8 @@ struct ImporterContext::State {
     // One frame of the build; posts itself for the next frame until the build ends.
     static void Pump(const std::shared_ptr<State>& self) {
         if (self->status == Status::Disposed) {
-            self->Fail(std::make_exception_ptr(ImportDisposedError("the import was disposed before the avatar was built")));
+            self->Fail(
+                std::make_exception_ptr(ImportDisposedError("the import was disposed before the avatar was built")));
             return;
         }
         const auto start = Clock::now();
@@ -120,9 +121,10 @@ void ImporterContext::LoadAsync(std::function<void()> onLoaded, std::function<vo
     s.buildStart = Clock::now();
     if (s.status != State::Status::Parsed) {
         // Answered like any other failure: later, on the main thread.
-        auto error = s.status == State::Status::Disposed
-                         ? std::make_exception_ptr(ImportDisposedError("the import was disposed before the avatar was built"))
-                         : std::make_exception_ptr(ImportError("there is no parsed file to build an avatar from"));
+        auto error =
+            s.status == State::Status::Disposed
+                ? std::make_exception_ptr(ImportDisposedError("the import was disposed before the avatar was built"))
+                : std::make_exception_ptr(ImportError("there is no parsed file to build an avatar from"));
         s.runtime.Post([self = state_, error] { self->Fail(error); });
         return;
     }

@@ -57,11 +57,13 @@ std::shared_ptr<Engine::Material> MakeMaterial(const VrmMaterial& source,
     using T = Engine::MaterialTexture;
     const MToonParameters& m = source.mtoon;
     auto texture = [&](int index) -> std::shared_ptr<Engine::Texture> {
-        return index >= 0 && static_cast<std::size_t>(index) < textures.size() ? textures[static_cast<std::size_t>(index)]
-                                                                               : nullptr;
+        return index >= 0 && static_cast<std::size_t>(index) < textures.size()
+                   ? textures[static_cast<std::size_t>(index)]
+                   : nullptr;
     };
 
-    auto material = std::make_shared<Engine::Material>(IsUnlit(source) ? Engine::ShaderKind::Unlit : Engine::ShaderKind::Toon);
+    auto material =
+        std::make_shared<Engine::Material>(IsUnlit(source) ? Engine::ShaderKind::Unlit : Engine::ShaderKind::Toon);
     material->SetName(source.name);
     material->SetBlendMode(BlendOf(m.blendMode));
     material->SetCullMode(CullOf(m.cullMode));

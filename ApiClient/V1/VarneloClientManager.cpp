@@ -67,9 +67,11 @@ std::shared_ptr<V1::OAuthClient> VarneloClientManager::CrateAndSetOAuthClient() 
     return CrateAndSetOAuthClient(_defaultSetting);
 }
 
-std::shared_ptr<V1::OAuthClient> VarneloClientManager::CrateAndSetOAuthClient(std::shared_ptr<const PreferenceSetting> setting) {
+std::shared_ptr<V1::OAuthClient>
+VarneloClientManager::CrateAndSetOAuthClient(std::shared_ptr<const PreferenceSetting> setting) {
     V1::ApiRunner* runner = ApiRunner();
-    _oauthClient = std::make_shared<V1::OAuthClient>(_apiBasePath, std::move(setting), Engine::Ref<V1::ApiRunner>(runner));
+    _oauthClient =
+        std::make_shared<V1::OAuthClient>(_apiBasePath, std::move(setting), Engine::Ref<V1::ApiRunner>(runner));
     return _oauthClient;
 }
 
@@ -88,9 +90,8 @@ void VarneloClientManager::Deserialize(const Engine::SceneSettings& settings) {
 void VarneloClientManager::Awake() { Owner().DontDestroyOnLoad(); }
 
 const Engine::MessageTable* VarneloClientManager::Messages() const {
-    static const Engine::MessageTable table{
-        Engine::MessageTable::Method<VarneloClientManager>("OnAuthorizationCodeCallback",
-                                                           &VarneloClientManager::OnAuthorizationCodeCallback)};
+    static const Engine::MessageTable table{Engine::MessageTable::Method<VarneloClientManager>(
+        "OnAuthorizationCodeCallback", &VarneloClientManager::OnAuthorizationCodeCallback)};
     return &table;
 }
 

@@ -10,9 +10,9 @@ namespace {
 
 using Vrm::BlendShapePreset;
 constexpr std::array<BlendShapePreset, 13> presets{
-    BlendShapePreset::Neutral, BlendShapePreset::A,       BlendShapePreset::I,       BlendShapePreset::U,
-    BlendShapePreset::E,       BlendShapePreset::O,       BlendShapePreset::Blink,   BlendShapePreset::Blink_L,
-    BlendShapePreset::Blink_R, BlendShapePreset::Joy,     BlendShapePreset::Angry,   BlendShapePreset::Sorrow,
+    BlendShapePreset::Neutral, BlendShapePreset::A,   BlendShapePreset::I,     BlendShapePreset::U,
+    BlendShapePreset::E,       BlendShapePreset::O,   BlendShapePreset::Blink, BlendShapePreset::Blink_L,
+    BlendShapePreset::Blink_R, BlendShapePreset::Joy, BlendShapePreset::Angry, BlendShapePreset::Sorrow,
     BlendShapePreset::Fun,
 };
 
@@ -22,6 +22,7 @@ nlohmann::ordered_json BlendShapesTrace::Value(const DorozarIvazAvatar::AvatarCo
     const Vrm::IBlendShapeProxy* proxy = provider.GetVRMBlendShapeProxy();
     if (!proxy) return nullptr;
     nlohmann::ordered_json weights = nlohmann::ordered_json::object();
-    for (BlendShapePreset preset : presets) weights[std::string(Vrm::ToString(preset))] = FloatJson(proxy->GetValue(preset));
+    for (BlendShapePreset preset : presets)
+        weights[std::string(Vrm::ToString(preset))] = FloatJson(proxy->GetValue(preset));
     return weights;
 }

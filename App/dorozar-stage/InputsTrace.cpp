@@ -35,7 +35,7 @@ const std::array<HeldValue, 12> heldValues{{
 } // namespace
 
 struct InputsTrace::State {
-    bool attached = false;   // a provider was found
+    bool attached = false;    // a provider was found
     bool subscribing = false; // inside Attach: the subscribe-time calls are not events
     std::array<float, 12> values{};
     std::optional<Engine::Quaternion> head;

@@ -154,7 +154,8 @@ int Runner::Run() {
         player.SendDue(
             frame, [&tap](std::string_view method) { return tap.WasCalled(method); },
             [&](const ScriptMessage& m) {
-                if (!m.object.empty()) stage_send_message(handle.get(), m.object.c_str(), m.method.c_str(), m.arg.c_str());
+                if (!m.object.empty())
+                    stage_send_message(handle.get(), m.object.c_str(), m.method.c_str(), m.arg.c_str());
                 tap.ForgetCalls();
             });
         const bool waiting = player.Waiting();

@@ -60,7 +60,8 @@ std::string RunnerUsage() {
            "                     [--trace LIST] [--seed N] [--scene FILE] [--var NAME=VALUE]...\n"
            "                     [--settings FILE] [--service-base URL] [--browser system|follow]\n"
            "  --avatar    sends LoadVRMFromPath to Avatar before frame 1\n"
-           "  --script    host messages as JSON Lines: {\"frame\":12,\"object\":\"Avatar\",\"method\":\"M\",\"arg\":\"text\"}\n"
+           "  --script    host messages as JSON Lines: "
+           "{\"frame\":12,\"object\":\"Avatar\",\"method\":\"M\",\"arg\":\"text\"}\n"
            "  --frames    frames to run (default: one second past the last script line)\n"
            "  --fps       the fixed frame step is 1/F seconds (default 30)\n"
            "  --realtime  pace frames by the wall clock (at the stage's target frame rate when it sets one)\n"
@@ -125,7 +126,8 @@ RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, con
             options.fps = fps;
         } else if (flag == "--seed") {
             std::uint32_t seed = 0;
-            if (!needValue(text) || !ParseNumber(text, seed)) return fail("--seed needs a whole number from 0 to 4294967295");
+            if (!needValue(text) || !ParseNumber(text, seed))
+                return fail("--seed needs a whole number from 0 to 4294967295");
             options.seed = seed;
         } else if (flag == "--scene") {
             if (!needValue(text) || text.empty()) return fail("--scene needs a file name");
@@ -165,7 +167,8 @@ RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, con
             if (text.ends_with(':') || text.ends_with("://")) return fail("--service-base needs a host");
             options.serviceBase = text;
         } else if (flag == "--browser") {
-            if (!needValue(text) || (text != "system" && text != "follow")) return fail("--browser needs system or follow");
+            if (!needValue(text) || (text != "system" && text != "follow"))
+                return fail("--browser needs system or follow");
             options.browser = text == "follow" ? SignInBrowser::Follow : SignInBrowser::System;
         } else if (flag == "--trace") {
             if (!needValue(text)) return fail("--trace needs a list of trace kinds");

@@ -15,12 +15,22 @@ struct LineError {
 };
 
 // The calls the stage makes on the host; a line can wait for any of them.
-constexpr std::array<std::string_view, 16> bridgeMethods{
-    "onStart", "onChangedFullscreen", "onUpdateFrame", "onVrmLoadedFromPath", "onFailedToLoadVrmFromPath",
-    "onEncryptedVrmLoadedFromPath", "onFailedToLoadEncryptedVrmFromPath", "onStartAnimation",
-    "onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onRequestDeleteRefreshToken",
-    "onFailedToCoordinateWithVarnelo", "onReceiveUserProfileFromOmbra", "onReceivedItems", "onVrmLoaded",
-    "onFailedToLoadVrm"};
+constexpr std::array<std::string_view, 16> bridgeMethods{"onStart",
+                                                         "onChangedFullscreen",
+                                                         "onUpdateFrame",
+                                                         "onVrmLoadedFromPath",
+                                                         "onFailedToLoadVrmFromPath",
+                                                         "onEncryptedVrmLoadedFromPath",
+                                                         "onFailedToLoadEncryptedVrmFromPath",
+                                                         "onStartAnimation",
+                                                         "onRequestLoadRefreshToken",
+                                                         "onRequestStoreRefreshToken",
+                                                         "onRequestDeleteRefreshToken",
+                                                         "onFailedToCoordinateWithVarnelo",
+                                                         "onReceiveUserProfileFromOmbra",
+                                                         "onReceivedItems",
+                                                         "onVrmLoaded",
+                                                         "onFailedToLoadVrm"};
 
 bool IsNameChar(char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); }
 
@@ -74,10 +84,12 @@ ScriptMessage ReadLine(const std::string& text, std::int64_t previousFrame, cons
     if (line.contains("after")) {
         message.after = text_of("after", true);
         if (std::find(bridgeMethods.begin(), bridgeMethods.end(), *message.after) == bridgeMethods.end())
-            throw LineError{"\"after\" must name a bridge method such as onReceivedItems, not \"" + *message.after + "\""};
+            throw LineError{"\"after\" must name a bridge method such as onReceivedItems, not \"" + *message.after +
+                            "\""};
     }
     // A line that only waits sends nothing.
-    const bool waitOnly = message.after && !line.contains("object") && !line.contains("method") && !line.contains("arg");
+    const bool waitOnly =
+        message.after && !line.contains("object") && !line.contains("method") && !line.contains("arg");
     if (!waitOnly) {
         message.object = text_of("object", true);
         message.method = text_of("method", true);
@@ -87,9 +99,10 @@ ScriptMessage ReadLine(const std::string& text, std::int64_t previousFrame, cons
     }
 
     if (auto it = line.find("frame"); it != line.end()) {
-        const bool integer = it->is_number_integer() &&
-                             (!it->is_number_unsigned() ||
-                              it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+        const bool integer =
+            it->is_number_integer() &&
+            (!it->is_number_unsigned() ||
+             it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
         if (!integer || it->get<std::int64_t>() < 1) throw LineError{"\"frame\" must be a whole number of at least 1"};
         message.frame = it->get<std::int64_t>();
         if (message.frame < previousFrame)

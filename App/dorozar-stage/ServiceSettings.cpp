@@ -34,9 +34,11 @@ std::shared_ptr<const PreferenceSetting> ReadServiceSettings(const std::filesyst
                                                            {"RedirectUri", &setting->RedirectUri},
                                                            {"FileDecryptPassword", &setting->FileDecryptPassword}};
     for (const auto& [key, value] : json.items()) {
-        const bool known = std::any_of(std::begin(fields), std::end(fields), [&](const auto& f) { return key == f.first; });
+        const bool known =
+            std::any_of(std::begin(fields), std::end(fields), [&](const auto& f) { return key == f.first; });
         if (!known) {
-            error = file.string() + ": unknown key \"" + key + "\" (the keys are ClientId, ClientSecret, RedirectUri, FileDecryptPassword)";
+            error = file.string() + ": unknown key \"" + key +
+                    "\" (the keys are ClientId, ClientSecret, RedirectUri, FileDecryptPassword)";
             return nullptr;
         }
     }

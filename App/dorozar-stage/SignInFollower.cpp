@@ -53,7 +53,9 @@ struct SignInFollower::Impl {
     void Finish(const Transfer& transfer, CURLcode result);
 };
 
-SignInFollower::SignInFollower(Deliver deliver) : impl_(std::make_unique<Impl>()) { impl_->deliver = std::move(deliver); }
+SignInFollower::SignInFollower(Deliver deliver) : impl_(std::make_unique<Impl>()) {
+    impl_->deliver = std::move(deliver);
+}
 
 SignInFollower::~SignInFollower() {
     for (auto& transfer : impl_->transfers) {

@@ -12,12 +12,9 @@ StderrLog::StderrLog() {
         line.append(1, '[').append(Engine::ToString(level)).append("] ");
         // One entry, one line: a reader splits on newlines.
         for (char c : text) {
-            if (c == '\n')
-                line += "\\n";
-            else if (c == '\r')
-                line += "\\r";
-            else
-                line += c;
+            if (c == '\n') line += "\\n";
+            else if (c == '\r') line += "\\r";
+            else line += c;
         }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);

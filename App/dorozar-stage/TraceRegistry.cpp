@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
-void TraceRegistry::Add(std::string kind, Factory factory) { available_.emplace_back(std::move(kind), std::move(factory)); }
+void TraceRegistry::Add(std::string kind, Factory factory) {
+    available_.emplace_back(std::move(kind), std::move(factory));
+}
 
 void TraceRegistry::Plan(std::string kind) { planned_.push_back(std::move(kind)); }
 

@@ -62,8 +62,8 @@ int Login(ToolSession& session, bool noBrowser) {
 
     Engine::SystemBrowser::SetOpener([noBrowser, listening](const std::string& url) {
         std::fprintf(stderr, "Sign in at:\n%s\n", url.c_str());
-        std::fprintf(stderr, listening ? "Waiting for the redirect...\n"
-                                       : "Then paste the address the browser was sent to:\n");
+        std::fprintf(stderr,
+                     listening ? "Waiting for the redirect...\n" : "Then paste the address the browser was sent to:\n");
         if (!noBrowser) Engine::SystemBrowser::OpenWithPlatform(url);
     });
     ExchangeWatch watch;

@@ -12,9 +12,7 @@ void RunFrames(Engine::Runtime& runtime, const std::function<bool()>& done, cons
         runtime.RunFrame(1.0f / 60.0f);
         if (everyFrame) everyFrame();
         if (done()) break;
-        if (pump.ActiveCount() > 0)
-            pump.WaitForActivity(step);
-        else
-            std::this_thread::sleep_for(step);
+        if (pump.ActiveCount() > 0) pump.WaitForActivity(step);
+        else std::this_thread::sleep_for(step);
     }
 }

@@ -12,10 +12,8 @@ void PrintLine(const std::string& text) { std::printf("%s\n", text.c_str()); }
 template <class T> int PrintResult(ToolSession& session, const std::shared_ptr<Callbacks<T>>& handle) {
     int code = session.Await(handle);
     if (code == ExitCode::Success) {
-        if constexpr (std::is_same_v<T, std::string>)
-            PrintLine(handle->Result());
-        else
-            PrintLine(RecordJson::Of(handle->Result()));
+        if constexpr (std::is_same_v<T, std::string>) PrintLine(handle->Result());
+        else PrintLine(RecordJson::Of(handle->Result()));
     }
     return code;
 }

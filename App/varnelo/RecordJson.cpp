@@ -35,13 +35,11 @@ Json Profile(const UserProfile& p) {
 
 Json License(const std::shared_ptr<const ItemLicenseMetadata>& license) {
     if (auto* vrm = dynamic_cast<const VrmLicenseMetadata*>(license.get()))
-        return Json{{"AllowedUser", Name(vrm->AllowedUser())},
-                    {"ViolentUsage", UsageName(vrm->ViolentUsage())},
-                    {"SexualUsage", UsageName(vrm->SexualUsage())},
-                    {"CommercialUsage", UsageName(vrm->CommercialUsage())},
-                    {"OtherPermissionUrl", vrm->OtherPermissionUrl()},
-                    {"LicenseType", Name(vrm->LicenseType())},
-                    {"OtherLicenseUrl", vrm->OtherLicenseUrl()}};
+        return Json{
+            {"AllowedUser", Name(vrm->AllowedUser())},         {"ViolentUsage", UsageName(vrm->ViolentUsage())},
+            {"SexualUsage", UsageName(vrm->SexualUsage())},    {"CommercialUsage", UsageName(vrm->CommercialUsage())},
+            {"OtherPermissionUrl", vrm->OtherPermissionUrl()}, {"LicenseType", Name(vrm->LicenseType())},
+            {"OtherLicenseUrl", vrm->OtherLicenseUrl()}};
     if (auto* pex = dynamic_cast<const PexLicenseMetadata*>(license.get()))
         return Json{{"ModelDataLicenseType", Name(pex->ModelDataLicenseType())},
                     {"ModelDataOtherLicenseUrl", pex->ModelDataOtherLicenseUrl()},
@@ -53,7 +51,8 @@ Json License(const std::shared_ptr<const ItemLicenseMetadata>& license) {
 Json Item(const ItemMetadata& i) {
     Json thumbnails = Json::array();
     for (const auto& t : i.Thumbnails())
-        thumbnails.push_back(Json{{"ThumbnailId", t.ThumbnailId()}, {"ThumbnailType", t.ThumbnailType()}, {"Uri", t.Uri()}});
+        thumbnails.push_back(
+            Json{{"ThumbnailId", t.ThumbnailId()}, {"ThumbnailType", t.ThumbnailType()}, {"Uri", t.Uri()}});
     const auto& client = i.UploadClient();
     return Json{{"ItemId", i.ItemId()},
                 {"FileId", i.FileId()},
@@ -67,11 +66,10 @@ Json Item(const ItemMetadata& i) {
                 {"Extension", i.Extension()},
                 {"LicenseMetadata", License(i.LicenseMetadata())},
                 {"Thumbnails", thumbnails},
-                {"UploadClient",
-                 Json{{"ClientId", client.ClientId()},
-                      {"Name", client.Name()},
-                      {"Developer", client.Developer()},
-                      {"IconUri", client.IconUri()}}},
+                {"UploadClient", Json{{"ClientId", client.ClientId()},
+                                      {"Name", client.Name()},
+                                      {"Developer", client.Developer()},
+                                      {"IconUri", client.IconUri()}}},
                 {"IsDenied", i.IsDenied()}};
 }
 

@@ -30,11 +30,13 @@ public:
 
     // Runs frames until the handle finished; prints a failure and returns its exit code.
     template <class T>
-    int Await(const std::shared_ptr<Tessaly::Varnelo::ApiClient::V1::Callbacks<T>>& handle, ProgressBar* bar = nullptr) {
-        RunFrames(runtime_, [&] { return !handle->KeepWaiting(); },
-                  [&] {
-                      if (bar && handle->KeepWaiting()) bar->Show(handle->CurrentProgress());
-                  });
+    int Await(const std::shared_ptr<Tessaly::Varnelo::ApiClient::V1::Callbacks<T>>& handle,
+              ProgressBar* bar = nullptr) {
+        RunFrames(
+            runtime_, [&] { return !handle->KeepWaiting(); },
+            [&] {
+                if (bar && handle->KeepWaiting()) bar->Show(handle->CurrentProgress());
+            });
         if (bar) {
             if (handle->IsCompleted()) bar->Show(1.0f);
             bar->Finish();

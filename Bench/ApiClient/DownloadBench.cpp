@@ -14,8 +14,8 @@
 
 #include <cstdio>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 

@@ -53,7 +53,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--peak-memory-child") == 0) return ApiClientBench::RunPeakMemoryChild(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--peak-memory-child") == 0)
+        return ApiClientBench::RunPeakMemoryChild(argv[2]);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

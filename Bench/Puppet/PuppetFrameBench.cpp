@@ -67,10 +67,8 @@ std::vector<std::vector<Message>> HostCycle() {
             number(std::string("ReceiveBlendShape") + vowels[v] + "Normalized", 0.5 + 0.5 * std::sin(t * 5.3 + v));
         number("ReceiveBlendShapeBlinkLNormalized", f % 90 < 4 ? 1.0 : 0.0);
         number("ReceiveBlendShapeBlinkRNormalized", f % 90 < 4 ? 1.0 : 0.0);
-        if (f % 120 == 119)
-            frame.push_back({in, "InitEmote", ""});
-        else
-            number(std::string("ReceiveBlendShape") + emotions[(f / 120) % 4] + "Normalized", 0.5 + 0.4 * std::sin(t));
+        if (f % 120 == 119) frame.push_back({in, "InitEmote", ""});
+        else number(std::string("ReceiveBlendShape") + emotions[(f / 120) % 4] + "Normalized", 0.5 + 0.4 * std::sin(t));
         const double yaw = 0.15 * std::sin(t * 0.9), pitch = 0.08 * std::sin(t * 1.3), roll = 0.05 * std::sin(t * 0.7);
         std::snprintf(text, sizeof text, R"({"x":%.6f,"y":%.6f,"z":%.6f,"w":%.6f})", pitch, yaw, roll,
                       std::sqrt(1 - pitch * pitch - yaw * yaw - roll * roll));
@@ -246,12 +244,8 @@ public:
         ConsoleReporter::Finalize();
         const double base = Ms("EmptyStage").first;
         const std::pair<const char*, double> goals[] = {
-            {"EmptyStage", 0},
-            {"HandAvatarStreaming", 0},
-            {"GodetteStreaming", 0},
-            {"LargeAvatarStreaming", 0},
-            {"GodetteStreamingPrepared", 3},
-            {"LargeAvatarStreamingPrepared", 10},
+            {"EmptyStage", 0},           {"HandAvatarStreaming", 0},      {"GodetteStreaming", 0},
+            {"LargeAvatarStreaming", 0}, {"GodetteStreamingPrepared", 3}, {"LargeAvatarStreamingPrepared", 10},
         };
         std::printf("\n%-30s %9s %11s %11s %11s %8s %14s\n", "frame", "CPU ms", "of 33.3 ms", "prepare ms",
                     "of 33.3 ms", "goal", "x empty stage");
@@ -269,8 +263,8 @@ public:
                 std::snprintf(prepareText[0], sizeof prepareText[0], "%.3f", prepareMs);
                 std::snprintf(prepareText[1], sizeof prepareText[1], "%.2f%%", 100 * prepareMs / frameBudgetMs);
             }
-            std::printf("%-30s %9.3f %10.2f%% %11s %11s %8s %14.2f\n", name, ms, share, prepareText[0],
-                        prepareText[1], goalText, base > 0 ? ms / base : 0.0);
+            std::printf("%-30s %9.3f %10.2f%% %11s %11s %8s %14.2f\n", name, ms, share, prepareText[0], prepareText[1],
+                        goalText, base > 0 ? ms / base : 0.0);
         }
     }
 

@@ -59,7 +59,8 @@ std::shared_ptr<Mesh> Tube(int rings, int segments, float radius, float height, 
     mesh->SetBoneWeights(joints, weights);
     std::vector<Matrix4> bindPoses;
     for (int b = 0; b < bones; ++b)
-        bindPoses.push_back(glm::translate(Matrix4(1.0f), Vector3(0, -height * static_cast<float>(b) / static_cast<float>(bones - 1), 0)));
+        bindPoses.push_back(glm::translate(
+            Matrix4(1.0f), Vector3(0, -height * static_cast<float>(b) / static_cast<float>(bones - 1), 0)));
     mesh->SetBindPoses(bindPoses);
     // Eight material slots, as an avatar has.
     std::size_t slice = idx.size() / 24 * 3;

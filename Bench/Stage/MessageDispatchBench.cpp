@@ -26,8 +26,10 @@ struct BenchStage {
     float sink = 0;
 
     BenchStage() {
-        auto* provider = Host::StageOf(handle.get())->GetRuntime().FindComponent<Inputs::AvatarNativeMessageEventProvider>();
-        for (int i = 0; i < 4; ++i) provider->OnReceiveBlendShapeANormalized().Subscribe([this](float v) { sink += v; });
+        auto* provider =
+            Host::StageOf(handle.get())->GetRuntime().FindComponent<Inputs::AvatarNativeMessageEventProvider>();
+        for (int i = 0; i < 4; ++i)
+            provider->OnReceiveBlendShapeANormalized().Subscribe([this](float v) { sink += v; });
         stage_run_frame(handle.get(), 1.0f / 30); // Start has run
     }
 };

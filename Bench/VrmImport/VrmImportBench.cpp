@@ -170,8 +170,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "skipping %s: %s not found\n", name.c_str(), path.string().c_str());
             continue;
         }
-        benchmark::RegisterBenchmark(("Baseline/" + name).c_str(), Baseline, path)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("Import/" + name).c_str(), Import, path)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("Baseline/" + name).c_str(), Baseline, path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Import/" + name).c_str(), Import, path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -48,9 +48,9 @@ public:
         int destination = 0; // state index in the layer
         std::vector<Condition> conditions;
         bool hasExitTime = false;
-        float exitTime = 1; // normalized time of the source state
-        float duration = 0; // seconds
-        float offset = 0;   // normalized start time in the destination
+        float exitTime = 1;               // normalized time of the source state
+        float duration = 0;               // seconds
+        float offset = 0;                 // normalized start time in the destination
         bool canTransitionToSelf = false; // for transitions from any state
     };
     struct State {

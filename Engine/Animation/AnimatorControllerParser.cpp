@@ -92,10 +92,8 @@ private:
         for (std::size_t i = 0; i < Array(*list, "\"behaviours\"").Size(); ++i) {
             JsonValue name = list->At(i);
             if (!name.IsString()) throw AnimationAssetError("\"behaviours\" must list type names");
-            if (auto behaviour = registry_.Create(name.AsString()))
-                out.push_back(std::move(behaviour));
-            else
-                Log::Warning("Animator controller: unknown state machine behaviour \"" + name.AsString() + "\"");
+            if (auto behaviour = registry_.Create(name.AsString())) out.push_back(std::move(behaviour));
+            else Log::Warning("Animator controller: unknown state machine behaviour \"" + name.AsString() + "\"");
         }
         return out;
     }
@@ -113,7 +111,8 @@ private:
                 layer.states.push_back(ReadState(states->At(i)));
             std::string defaultState = String(v, "defaultState", false);
             layer.defaultState = defaultState.empty() ? 0 : layer.FindState(defaultState);
-            if (layer.defaultState < 0) throw AnimationAssetError("default state \"" + defaultState + "\" does not exist");
+            if (layer.defaultState < 0)
+                throw AnimationAssetError("default state \"" + defaultState + "\" does not exist");
             if (auto transitions = v.Get("transitions"))
                 for (std::size_t i = 0; i < Array(*transitions, "\"transitions\"").Size(); ++i)
                     ReadTransition(layer, transitions->At(i), i);

@@ -53,10 +53,8 @@ HumanoidPose AnimatorPlayback::Sample(const Playing& playing) const {
 
 void AnimatorPlayback::StartFade(int state, float offsetSeconds, float duration, float elapsed,
                                  std::vector<int>& entered) {
-    if (outgoing_)
-        frozen_ = pose_;
-    else
-        frozen_.reset();
+    if (outgoing_) frozen_ = pose_;
+    else frozen_.reset();
     outgoing_ = active_;
     active_ = {state, offsetSeconds};
     fadeDuration_ = duration;
@@ -71,10 +69,8 @@ bool AnimatorPlayback::Holds(const AnimatorController::Transition& t, float prev
     if (t.hasExitTime) {
         float e = t.exitTime;
         bool reached;
-        if (!loop)
-            reached = normalized >= e;
-        else if (e >= 1)
-            reached = previous < e && normalized >= e;
+        if (!loop) reached = normalized >= e;
+        else if (e >= 1) reached = previous < e && normalized >= e;
         else // every cycle, at the fractional exit time
             reached = std::floor(normalized - e) >= 0 && std::floor(normalized - e) > std::floor(previous - e);
         if (!reached) return false;
@@ -133,10 +129,8 @@ void AnimatorPlayback::Step(float deltaTime, std::span<const int> parameters, st
     }
 
     HumanoidPose incoming = Sample(active_);
-    if (outgoing_)
-        pose_ = HumanoidPose::Blend(frozen_ ? *frozen_ : Sample(*outgoing_), incoming, FadeWeight());
-    else
-        pose_ = std::move(incoming);
+    if (outgoing_) pose_ = HumanoidPose::Blend(frozen_ ? *frozen_ : Sample(*outgoing_), incoming, FadeWeight());
+    else pose_ = std::move(incoming);
 }
 
 } // namespace Engine

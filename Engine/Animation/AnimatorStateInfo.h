@@ -12,7 +12,9 @@ public:
     AnimatorStateInfo(std::string shortName, std::string fullPath, float normalizedTime, float length, bool loop);
 
     // True for the short name ("JUMP00") or the full path ("Base Layer.JUMP00").
-    bool IsName(std::string_view name) const { return !shortName_.empty() && (name == shortName_ || name == fullPath_); }
+    bool IsName(std::string_view name) const {
+        return !shortName_.empty() && (name == shortName_ || name == fullPath_);
+    }
     bool Valid() const { return !shortName_.empty(); }
 
     const std::string& ShortName() const { return shortName_; }

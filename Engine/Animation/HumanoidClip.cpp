@@ -145,12 +145,9 @@ std::shared_ptr<HumanoidClip> ParseDocument(const JsonValue& doc, std::string na
     clip->SetGrounded(flag("grounded", true));
     if (auto interpolation = doc.Get("interpolation")) {
         std::string mode = interpolation->IsString() ? interpolation->AsString() : "";
-        if (mode == "linear")
-            clip->SetInterpolation(HumanoidClip::Interpolation::Linear);
-        else if (mode == "ease")
-            clip->SetInterpolation(HumanoidClip::Interpolation::Ease);
-        else
-            throw AnimationAssetError("\"interpolation\" must be \"linear\" or \"ease\"");
+        if (mode == "linear") clip->SetInterpolation(HumanoidClip::Interpolation::Linear);
+        else if (mode == "ease") clip->SetInterpolation(HumanoidClip::Interpolation::Ease);
+        else throw AnimationAssetError("\"interpolation\" must be \"linear\" or \"ease\"");
     }
     auto keys = doc.Get("keys");
     if (!keys || !keys->IsArray() || keys->Size() == 0) throw AnimationAssetError("\"keys\" must be a non-empty array");

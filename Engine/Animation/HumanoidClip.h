@@ -64,9 +64,7 @@ public:
     float Duration() const { return duration_; }
     bool Loop() const { return loop_; }
     bool Grounded() const { return grounded_; }
-    const std::vector<RotationKey>& Track(HumanBodyBones bone) const {
-        return tracks_[static_cast<std::size_t>(bone)];
-    }
+    const std::vector<RotationKey>& Track(HumanBodyBones bone) const { return tracks_[static_cast<std::size_t>(bone)]; }
     const std::vector<PositionKey>& HipsTrack() const { return hips_; }
 
     // Time in seconds; a looping clip wraps it, another clamps it to 0..duration.

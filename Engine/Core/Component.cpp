@@ -16,10 +16,8 @@ void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     if (!awoken_ || !owner_.ActiveInHierarchy()) return;
-    if (enabled)
-        OnEnable();
-    else
-        OnDisable();
+    if (enabled) OnEnable();
+    else OnDisable();
 }
 
 bool Component::IsActiveAndEnabled() const { return enabled_ && owner_.ActiveInHierarchy() && !IsDestroyRequested(); }

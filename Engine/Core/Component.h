@@ -66,4 +66,4 @@ private:
 
 } // namespace Engine
 
-#include "Engine/Core/SceneObject.h"  // defines GetComponent
+#include "Engine/Core/SceneObject.h" // defines GetComponent

@@ -99,10 +99,8 @@ void Runtime::Destroy(Object& object) {
 }
 
 void Runtime::DestroyImmediate(Object& object) {
-    if (auto* so = dynamic_cast<SceneObject*>(&object))
-        DestroyNow(*so);
-    else if (auto* c = dynamic_cast<Component*>(&object))
-        DestroyComponentNow(*c);
+    if (auto* so = dynamic_cast<SceneObject*>(&object)) DestroyNow(*so);
+    else if (auto* c = dynamic_cast<Component*>(&object)) DestroyComponentNow(*c);
 }
 
 void Runtime::DestroyComponentNow(Component& component) {
@@ -110,7 +108,8 @@ void Runtime::DestroyComponentNow(Component& component) {
     routines_->StopAll(component);
     if (component.awoken_) Guarded("OnDestroy", [&] { component.OnDestroy(); });
     auto& list = component.Owner().components_;
-    pendingDestroy_.erase(std::remove(pendingDestroy_.begin(), pendingDestroy_.end(), &component), pendingDestroy_.end());
+    pendingDestroy_.erase(std::remove(pendingDestroy_.begin(), pendingDestroy_.end(), &component),
+                          pendingDestroy_.end());
     list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; }),
                list.end());
 }
@@ -142,10 +141,8 @@ void Runtime::SweepDestroyed() {
     while (!pendingDestroy_.empty()) {
         Object* o = pendingDestroy_.front();
         pendingDestroy_.erase(pendingDestroy_.begin());
-        if (auto* so = dynamic_cast<SceneObject*>(o))
-            DestroyNow(*so);
-        else if (auto* c = dynamic_cast<Component*>(o))
-            DestroyComponentNow(*c);
+        if (auto* so = dynamic_cast<SceneObject*>(o)) DestroyNow(*so);
+        else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(*c);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Engine/Core/ComponentRegistry.h"
-#include "Engine/Core/Ref.h"
 #include "Engine/Core/Random.h"
+#include "Engine/Core/Ref.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
 
@@ -27,12 +27,12 @@ class Timers;
 
 // Engine systems hook into the frame at fixed places.
 enum class FramePhase {
-    BeforeRoutines, // after Update, before routine steps (pumping network transfers)
-    Animation,     // after routines and task continuations, before LateUpdate
+    BeforeRoutines,  // after Update, before routine steps (pumping network transfers)
+    Animation,       // after routines and task continuations, before LateUpdate
     AfterLateUpdate, // after every LateUpdate: secondary motion sees the final pose of the frame
-    Render,        // cameras render into their targets
-    Gui,           // immediate-mode GUI pass; the system calls Runtime::DispatchGui
-    Present,       // the frame is complete
+    Render,          // cameras render into their targets
+    Gui,             // immediate-mode GUI pass; the system calls Runtime::DispatchGui
+    Present,         // the frame is complete
 };
 
 // The real-time runtime: owns the scene objects and runs frames in this order:
@@ -171,10 +171,8 @@ template <class T> T& Runtime::Service() {
     for (auto& [k, service] : services_)
         if (k == key) return *static_cast<T*>(service.get());
     std::shared_ptr<T> made;
-    if constexpr (std::is_constructible_v<T, Runtime&>)
-        made = std::make_shared<T>(*this);
-    else
-        made = std::make_shared<T>();
+    if constexpr (std::is_constructible_v<T, Runtime&>) made = std::make_shared<T>(*this);
+    else made = std::make_shared<T>();
     T& result = *made;
     services_.emplace_back(key, std::move(made));
     return result;
@@ -187,4 +185,3 @@ template <class T> T* Runtime::FindComponent() const {
 }
 
 } // namespace Engine
-

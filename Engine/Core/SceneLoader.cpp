@@ -12,7 +12,6 @@
 #include "Engine/Json/JsonValue.h"
 #include "Engine/Platform/FileAccess.h"
 
-
 namespace Engine {
 
 namespace {

@@ -66,8 +66,7 @@ private:
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !ActiveInHierarchy()) return;
         for (T* c : GetComponents<T>()) out.push_back(c);
-        for (Transform* child : transform_.Children())
-            child->Owner().CollectInChildren<T>(out, includeInactive);
+        for (Transform* child : transform_.Children()) child->Owner().CollectInChildren<T>(out, includeInactive);
     }
 
     Runtime& runtime_;

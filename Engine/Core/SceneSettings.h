@@ -44,8 +44,6 @@ private:
 template <class T> void Engine::SceneSettings::Reference(std::string_view key, Ref<T>& out) const {
     SceneObject* object = FindObject(key);
     if (!object) return;
-    if constexpr (std::is_same_v<T, SceneObject>)
-        out = Ref<T>(object);
-    else
-        out = Ref<T>(object->GetComponent<T>());
+    if constexpr (std::is_same_v<T, SceneObject>) out = Ref<T>(object);
+    else out = Ref<T>(object->GetComponent<T>());
 }

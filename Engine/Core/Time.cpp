@@ -4,9 +4,7 @@ namespace Engine {
 
 Time::Time() {
     auto start = std::chrono::steady_clock::now();
-    realClock_ = [start] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
+    realClock_ = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 }
 
 void Time::BeginFrame(float step) {

@@ -124,7 +124,8 @@ void GuiSystem::Install(Runtime& runtime, GraphicsDevice& device) {
         options.filter = FilterMode::Trilinear;
         options.wrap = TextureWrapMode::Clamp;
         gui->fontTexture = std::make_unique<Texture2D>(
-            width, height, std::span<const std::uint8_t>(pixels, static_cast<std::size_t>(width) * height * 4), options);
+            width, height, std::span<const std::uint8_t>(pixels, static_cast<std::size_t>(width) * height * 4),
+            options);
         io.Fonts->SetTexID(static_cast<Texture*>(gui->fontTexture.get()));
         io.Fonts->ClearTexData();
     }

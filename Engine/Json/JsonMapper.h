@@ -29,11 +29,15 @@ template <class Record, class Member> struct JsonFieldDef {
     Member Record::*member;
 };
 
-template <class Record, class Member> constexpr JsonFieldDef<Record, Member> JsonField(std::string_view key, Member Record::*member) {
+template <class Record, class Member>
+constexpr JsonFieldDef<Record, Member> JsonField(std::string_view key, Member Record::*member) {
     return {key, member};
 }
 
-template <class T> concept JsonRecord = requires { T::JsonFields(); };
+template <class T>
+concept JsonRecord = requires {
+    T::JsonFields();
+};
 
 namespace JsonMapper {
 

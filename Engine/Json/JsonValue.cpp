@@ -26,9 +26,7 @@ JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
 JsonValue::JsonValue(std::shared_ptr<Node> node) : node_(std::move(node)) {}
 
 namespace {
-template <class V> auto MakeNode(V&& v) {
-    return nlohmann::json(std::forward<V>(v));
-}
+template <class V> auto MakeNode(V&& v) { return nlohmann::json(std::forward<V>(v)); }
 
 // The double nearest to the float's shortest text, so 0.1f is written "0.1", not
 // "0.10000000149011612"; it still reads back as the same float.
@@ -58,8 +56,7 @@ JsonValue::JsonValue(std::int64_t v) : node_(std::make_shared<Node>(MakeNode(v))
 JsonValue::JsonValue(std::uint64_t v) : node_(std::make_shared<Node>(MakeNode(v))) {}
 JsonValue::JsonValue(float v)
     : node_(std::make_shared<Node>(std::isfinite(v) ? MakeNode(ShortestDouble(v)) : nlohmann::json())) {}
-JsonValue::JsonValue(double v)
-    : node_(std::make_shared<Node>(std::isfinite(v) ? MakeNode(v) : nlohmann::json())) {}
+JsonValue::JsonValue(double v) : node_(std::make_shared<Node>(std::isfinite(v) ? MakeNode(v) : nlohmann::json())) {}
 JsonValue::JsonValue(const char* v) : node_(std::make_shared<Node>(MakeNode(std::string(v)))) {}
 JsonValue::JsonValue(std::string_view v) : node_(std::make_shared<Node>(MakeNode(std::string(v)))) {}
 JsonValue::JsonValue(const std::string& v) : node_(std::make_shared<Node>(MakeNode(v))) {}

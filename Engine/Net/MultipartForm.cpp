@@ -15,14 +15,10 @@ constexpr std::string_view BoundaryAlphabet = "0123456789abcdefghijklmnopqrstuvw
 std::string Quoted(std::string_view value) {
     std::string out = "\"";
     for (char c : value) {
-        if (c == '"')
-            out += "%22";
-        else if (c == '\r')
-            out += "%0D";
-        else if (c == '\n')
-            out += "%0A";
-        else
-            out += c;
+        if (c == '"') out += "%22";
+        else if (c == '\r') out += "%0D";
+        else if (c == '\n') out += "%0A";
+        else out += c;
     }
     return out + "\"";
 }
@@ -40,7 +36,8 @@ std::string MultipartForm::GenerateBoundary() {
         unsigned char bytes[64];
         if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no cryptographic random bytes");
         for (unsigned char b : bytes)
-            if (b < limit && boundary.size() < BoundaryLength) boundary += BoundaryAlphabet[b % BoundaryAlphabet.size()];
+            if (b < limit && boundary.size() < BoundaryLength)
+                boundary += BoundaryAlphabet[b % BoundaryAlphabet.size()];
     }
     return boundary;
 }
@@ -61,8 +58,9 @@ void MultipartForm::AddText(std::string name, std::string text, std::string cont
 
 std::vector<std::uint8_t> MultipartForm::Serialize(std::string_view boundary) const {
     std::size_t size = boundary.size() + 8;
-    for (const auto& s : sections_) size += boundary.size() + 128 + s.name.size() + s.fileName.size() + s.text.size() +
-                                           s.contentType.size() + s.content.size();
+    for (const auto& s : sections_)
+        size += boundary.size() + 128 + s.name.size() + s.fileName.size() + s.text.size() + s.contentType.size() +
+                s.content.size();
     std::vector<std::uint8_t> out;
     out.reserve(size);
     for (const auto& s : sections_) {
@@ -77,10 +75,8 @@ std::vector<std::uint8_t> MultipartForm::Serialize(std::string_view boundary) co
         Append(out, "\r\nContent-Type: ");
         Append(out, s.contentType);
         Append(out, "\r\n\r\n");
-        if (s.isFile)
-            out.insert(out.end(), s.content.begin(), s.content.end());
-        else
-            Append(out, s.text);
+        if (s.isFile) out.insert(out.end(), s.content.begin(), s.content.end());
+        else Append(out, s.text);
         Append(out, "\r\n");
     }
     Append(out, "--");

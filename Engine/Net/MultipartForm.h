@@ -21,7 +21,8 @@ public:
 
     // A file section. `content` is not copied: it must outlive Serialize. An empty file section is
     // refused (std::invalid_argument).
-    void AddFile(std::string name, std::string fileName, std::string contentType, std::span<const std::uint8_t> content);
+    void AddFile(std::string name, std::string fileName, std::string contentType,
+                 std::span<const std::uint8_t> content);
     void AddText(std::string name, std::string text, std::string contentType);
 
     std::vector<std::uint8_t> Serialize(std::string_view boundary) const;

@@ -76,8 +76,7 @@ EGLDisplay SurfacelessDisplay() {
 void MakeContext(EglState& egl, bool surfaceless) {
     if (!eglBindAPI(EGL_OPENGL_ES_API)) throw GraphicsDeviceError(EglErrorText("eglBindAPI"));
     const EGLint surfaceType = surfaceless ? 0 : EGL_PBUFFER_BIT;
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, surfaceType,
-                                    EGL_NONE};
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, surfaceType, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     eglChooseConfig(egl.display, configAttribs, &config, 1, &count);
@@ -101,7 +100,8 @@ void MakeContext(EglState& egl, bool surfaceless) {
 
 void DestroyContext(EglState& egl) {
     if (!egl.owned || egl.display == EGL_NO_DISPLAY) return;
-    if (eglGetCurrentContext() == egl.context) eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglGetCurrentContext() == egl.context)
+        eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (egl.context != EGL_NO_CONTEXT) eglDestroyContext(egl.display, egl.context);
     if (egl.surface != EGL_NO_SURFACE) eglDestroySurface(egl.display, egl.surface);
     egl.context = EGL_NO_CONTEXT;
@@ -163,7 +163,8 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<Egl> egl) : egl_(std::move(egl)) 
     GLint extensions = 0;
     GL_CALL(glGetIntegerv(GL_NUM_EXTENSIONS, &extensions));
     for (GLint i = 0; i < extensions; ++i) {
-        const char* name = reinterpret_cast<const char*>(GL_RESULT(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
+        const char* name =
+            reinterpret_cast<const char*>(GL_RESULT(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
         if (name && std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0) {
             GLfloat maxAniso = 0;
             GL_CALL(glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso));

@@ -65,10 +65,8 @@ void SystemBrowser::Open(const std::string& url) {
         std::lock_guard lock(Slot().mutex);
         opener = Slot().opener;
     }
-    if (opener)
-        opener(url);
-    else
-        PlatformOpen(url);
+    if (opener) opener(url);
+    else PlatformOpen(url);
 }
 
 void SystemBrowser::OpenWithPlatform(const std::string& url) {

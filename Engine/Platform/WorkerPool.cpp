@@ -29,8 +29,7 @@ void WorkerPool::Submit(std::function<void()> job) {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         jobs_.push_back(std::move(job));
-        if (threads_.size() < threadCount_)
-            threads_.emplace_back([this] { Run(); });
+        if (threads_.size() < threadCount_) threads_.emplace_back([this] { Run(); });
     }
     wake_.notify_one();
 }

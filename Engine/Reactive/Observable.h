@@ -8,12 +8,8 @@ namespace Engine {
 
 class Object;
 
-template <class T> struct ObservableHandler {
-    using Type = std::function<void(const T&)>;
-};
-template <> struct ObservableHandler<void> {
-    using Type = std::function<void()>;
-};
+template <class T> struct ObservableHandler { using Type = std::function<void(const T&)>; };
+template <> struct ObservableHandler<void> { using Type = std::function<void()>; };
 
 template <class T> class ISubscribable {
 public:

@@ -16,9 +16,13 @@ struct Bounds {
     Vector3 Max() const { return center + extents; }
     Vector3 Size() const { return extents * 2.0f; }
 
-    static Bounds FromMinMax(const Vector3& min, const Vector3& max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
+    static Bounds FromMinMax(const Vector3& min, const Vector3& max) {
+        return {(min + max) * 0.5f, (max - min) * 0.5f};
+    }
 
-    void Encapsulate(const Bounds& other) { *this = FromMinMax(glm::min(Min(), other.Min()), glm::max(Max(), other.Max())); }
+    void Encapsulate(const Bounds& other) {
+        *this = FromMinMax(glm::min(Min(), other.Min()), glm::max(Max(), other.Max()));
+    }
 
     // The box around this box after the affine transform m (exact for the transformed corners).
     Bounds Transformed(const Matrix4& m) const {

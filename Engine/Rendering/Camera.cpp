@@ -34,8 +34,7 @@ void Camera::Deserialize(const SceneSettings& s) {
         if (c->IsArray() && (c->Size() == 3 || c->Size() == 4))
             background_ = Vector4(c->At(0).AsFloat(), c->At(1).AsFloat(), c->At(2).AsFloat(),
                                   c->Size() == 4 ? c->At(3).AsFloat() : 1.0f);
-        else
-            Log::Warning("Camera: backgroundColor must be [r, g, b] or [r, g, b, a]");
+        else Log::Warning("Camera: backgroundColor must be [r, g, b] or [r, g, b, a]");
     }
     std::string flags;
     s.Read("clearFlags", flags);

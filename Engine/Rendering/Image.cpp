@@ -13,7 +13,8 @@ namespace Engine {
 
 Image DecodeImage(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) throw ImageError("no image data");
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) throw ImageError("image data too large");
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw ImageError("image data too large");
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4), stbi_image_free);

@@ -19,20 +19,20 @@ enum class OutlineWidthMode { None, World, Screen };
 
 // Properties reachable by their VRM material names.
 enum class MaterialProperty {
-    Color,            // "_Color": lit colour, times the main texture
-    ShadeColor,       // "_ShadeColor"
-    EmissionColor,    // "_EmissionColor"
-    RimColor,         // "_RimColor"
-    OutlineColor,     // "_OutlineColor"
-    MainTexST,        // "_MainTex_ST": scale x, scale y, offset x, offset y (glTF UV orientation)
-    Cutoff,           // "_Cutoff"
-    ShadeShift,       // "_ShadeShift"
-    ShadeToony,       // "_ShadeToony"
-    RimFresnelPower,  // "_RimFresnelPower"
-    RimLift,          // "_RimLift"
-    RimLightingMix,   // "_RimLightingMix"
-    OutlineWidth,     // "_OutlineWidth": centimetres (world) or percent of the view (screen)
-    OutlineColorMode, // "_OutlineColorMode": 0 fixed, 1 mixed with the lit colour
+    Color,                    // "_Color": lit colour, times the main texture
+    ShadeColor,               // "_ShadeColor"
+    EmissionColor,            // "_EmissionColor"
+    RimColor,                 // "_RimColor"
+    OutlineColor,             // "_OutlineColor"
+    MainTexST,                // "_MainTex_ST": scale x, scale y, offset x, offset y (glTF UV orientation)
+    Cutoff,                   // "_Cutoff"
+    ShadeShift,               // "_ShadeShift"
+    ShadeToony,               // "_ShadeToony"
+    RimFresnelPower,          // "_RimFresnelPower"
+    RimLift,                  // "_RimLift"
+    RimLightingMix,           // "_RimLightingMix"
+    OutlineWidth,             // "_OutlineWidth": centimetres (world) or percent of the view (screen)
+    OutlineColorMode,         // "_OutlineColorMode": 0 fixed, 1 mixed with the lit colour
     OutlineLightingMix,       // "_OutlineLightingMix"
     OutlineScaledMaxDistance, // "_OutlineScaledMaxDistance"
     Count

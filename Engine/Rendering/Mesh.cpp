@@ -62,8 +62,7 @@ void Mesh::SetColors(std::vector<Vector4> colors) {
     Changed();
 }
 void Mesh::SetBoneWeights(std::vector<glm::u16vec4> indices, std::vector<Vector4> weights) {
-    if (indices.size() != weights.size())
-        throw std::invalid_argument("bone indices and weights differ in count");
+    if (indices.size() != weights.size()) throw std::invalid_argument("bone indices and weights differ in count");
     boneIndices_ = std::move(indices);
     boneWeights_ = std::move(weights);
     Changed();
@@ -75,7 +74,8 @@ void Mesh::SetBindPoses(std::vector<Matrix4> bindPoses) {
 
 int Mesh::AddSubMesh(std::span<const std::uint32_t> triangleIndices) {
     if (triangleIndices.size() % 3 != 0)
-        throw std::invalid_argument("a triangle list needs a multiple of 3 indices, not " + Count(triangleIndices.size()));
+        throw std::invalid_argument("a triangle list needs a multiple of 3 indices, not " +
+                                    Count(triangleIndices.size()));
     SubMesh sub{static_cast<std::uint32_t>(indices_.size()), static_cast<std::uint32_t>(triangleIndices.size())};
     indices_.insert(indices_.end(), triangleIndices.begin(), triangleIndices.end());
     subMeshes_.push_back(sub);

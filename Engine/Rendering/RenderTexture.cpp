@@ -59,7 +59,8 @@ bool RenderTexture::Create() {
         GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gpu->depth.Name()));
     }
     GLenum status = GL_RESULT(glCheckFramebufferStatus(GL_FRAMEBUFFER));
-    if (status != GL_FRAMEBUFFER_COMPLETE) return fail("the framebuffer is incomplete (status " + std::to_string(status) + ")");
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        return fail("the framebuffer is incomplete (status " + std::to_string(status) + ")");
     gpu_ = std::move(gpu);
     return true;
 }

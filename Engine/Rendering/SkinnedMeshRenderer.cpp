@@ -66,10 +66,8 @@ Bounds SkinnedMeshRenderer::Bounds() const {
     for (std::size_t b = 0; b < boxes.size(); ++b) {
         if (boxes[b].extents.x < 0) continue;
         Engine::Bounds world = boxes[b].Transformed(BoneWorld(b));
-        if (any)
-            result.Encapsulate(world);
-        else
-            result = world;
+        if (any) result.Encapsulate(world);
+        else result = world;
         any = true;
     }
     return any ? result : Renderer::Bounds();
@@ -104,8 +102,8 @@ bool SkinnedMeshRenderer::ApplyMorphs(Detail::DeviceCore& core, std::uint32_t& v
         morphBuffer_ = std::make_unique<Detail::GlObject>(Detail::GlObject::Make(core, GlObjectKind::Buffer));
         morphVao_ = std::make_unique<Detail::GlObject>(Detail::GlObject::Make(core, GlObjectKind::VertexArray));
         state.BindArrayBuffer(morphBuffer_->Name());
-        GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blended_.size() * sizeof(float)),
-                             blended_.data(), GL_DYNAMIC_DRAW));
+        GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blended_.size() * sizeof(float)), blended_.data(),
+                             GL_DYNAMIC_DRAW));
         state.BindVertexArray(morphVao_->Name());
         gpu->SetupVertexArray(state, morphBuffer_->Name());
         morphGeneration_ = gpu->Generation();

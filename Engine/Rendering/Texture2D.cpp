@@ -70,8 +70,9 @@ void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8
                                     std::to_string(levels_) + " levels)");
     const int w = std::max(1, width_ >> level), h = std::max(1, height_ >> level);
     if (y < 0 || rows < 0 || y + rows > h)
-        throw std::invalid_argument("rows " + std::to_string(y) + "+" + std::to_string(rows) + " lie outside mip level " +
-                                    std::to_string(level) + " (" + std::to_string(h) + " rows)");
+        throw std::invalid_argument("rows " + std::to_string(y) + "+" + std::to_string(rows) +
+                                    " lie outside mip level " + std::to_string(level) + " (" + std::to_string(h) +
+                                    " rows)");
     if (rgba.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(rows) * 4)
         throw std::invalid_argument("texture pixels are fewer than " + std::to_string(w) + "x" + std::to_string(rows) +
                                     " RGBA");
@@ -81,8 +82,8 @@ void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8
     core->state.EnsureBaseline();
     core->state.BindTexture(Detail::UnitUpload, texture_->Name());
     if (!levelMade_.empty() && !levelMade_[static_cast<std::size_t>(level)]) {
-        GL_CALL(glTexImage2D(GL_TEXTURE_2D, level, srgb_ ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                             nullptr));
+        GL_CALL(glTexImage2D(GL_TEXTURE_2D, level, srgb_ ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, nullptr));
         levelMade_[static_cast<std::size_t>(level)] = true;
     }
     GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, level, 0, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()));

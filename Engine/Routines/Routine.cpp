@@ -8,9 +8,7 @@ void Routine::DestroyChain(Handle h) {
     h.destroy();
 }
 
-void Routine::Destroy() {
-    DestroyChain(std::exchange(handle_, {}));
-}
+void Routine::Destroy() { DestroyChain(std::exchange(handle_, {})); }
 
 bool Routine::StepFirst() {
     handle_.resume();

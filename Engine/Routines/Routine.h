@@ -47,7 +47,9 @@ public:
                 promise_type& promise;
                 std::function<bool()> done;
                 bool await_ready() { return done(); }
-                void await_suspend(Handle) { promise.keepWaiting = [d = std::move(done)] { return !d(); }; }
+                void await_suspend(Handle) {
+                    promise.keepWaiting = [d = std::move(done)] { return !d(); };
+                }
                 void await_resume() {}
             };
             return Awaiter{*this, std::move(wait.done)};

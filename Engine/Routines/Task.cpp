@@ -8,10 +8,8 @@ namespace Engine::detail {
 Runtime* CurrentRuntime() { return Runtime::Current(); }
 
 void PostToMainThread(Runtime* runtime, std::function<void()> action) {
-    if (runtime)
-        runtime->Post(std::move(action));
-    else
-        action();
+    if (runtime) runtime->Post(std::move(action));
+    else action();
 }
 
 void LogUnobservedTaskFailure(std::string_view what, std::exception_ptr error) {

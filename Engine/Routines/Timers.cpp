@@ -25,8 +25,9 @@ TimerHandle Timers::After(double seconds, std::function<void()> action) {
 void Timers::Fire(double now) {
     now_ = now;
     std::vector<Entry> due;
-    auto split = std::stable_partition(entries_.begin(), entries_.end(),
-                                       [&](const Entry& e) { return !(e.due <= now + e.slack) && !e.state->cancelled; });
+    auto split = std::stable_partition(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return !(e.due <= now + e.slack) && !e.state->cancelled;
+    });
     std::move(split, entries_.end(), std::back_inserter(due));
     entries_.erase(split, entries_.end());
     std::sort(due.begin(), due.end(),

@@ -8,7 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         Vrm::ParseGlb(std::span<const std::uint8_t>(data, size));
-    } catch (const Vrm::ImportError&) {
-    }
+    } catch (const Vrm::ImportError&) {}
     return 0;
 }

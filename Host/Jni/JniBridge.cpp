@@ -26,8 +26,7 @@ jmethodID SystemMethod(JNIEnv* env, const char* className, const char* method, c
     Jni::LocalFrame frame(env, 4);
     jclass type = env->FindClass(className);
     jmethodID id = type ? env->GetMethodID(type, method, signature) : nullptr;
-    if (!id)
-        throw Engine::HostInteropError(std::string("the Java VM lacks ") + className + "." + method + Cause(env));
+    if (!id) throw Engine::HostInteropError(std::string("the Java VM lacks ") + className + "." + method + Cause(env));
     return id;
 }
 
@@ -150,8 +149,7 @@ void JniBridge::Invoke(std::string_view className, std::string_view method, std:
                 using T = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, std::string>) {
                     values[i].l = Jni::ToJavaString(env, value);
-                    if (!values[i].l)
-                        throw Engine::HostInteropError("cannot pass a string to the host" + Cause(env));
+                    if (!values[i].l) throw Engine::HostInteropError("cannot pass a string to the host" + Cause(env));
                 } else if constexpr (std::is_same_v<T, bool>) {
                     values[i].z = value ? JNI_TRUE : JNI_FALSE;
                 } else {

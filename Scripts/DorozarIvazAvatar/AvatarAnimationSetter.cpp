@@ -47,7 +47,8 @@ void AvatarAnimationSetter::SetAnimationController() {
 }
 
 void AvatarAnimationSetter::PlayMotion(Motions motion) {
-    if (auto* animator = ResolveAnimator()) animator->CrossFadeInFixedTime(ToString(motion), transitionSeconds, -1, 0, 0);
+    if (auto* animator = ResolveAnimator())
+        animator->CrossFadeInFixedTime(ToString(motion), transitionSeconds, -1, 0, 0);
 }
 
 void AvatarAnimationSetter::SetWaitMotion(WaitMotions motion) {

@@ -28,7 +28,8 @@ void AvatarComponentProvider::InitializeComponent() {
     _animator = Engine::Ref(avatar.GetComponent<Engine::Animator>());
     Engine::Transform* secondary = avatar.GetTransform().Find("secondary");
     _secondary = secondary ? Engine::Ref(secondary->Owner()) : Engine::Ref<Engine::SceneObject>();
-    _vrmBlendShapeProxy = Engine::Ref<Engine::Component>(dynamic_cast<Engine::Component*>(avatar.GetComponent<Vrm::IBlendShapeProxy>()));
+    _vrmBlendShapeProxy =
+        Engine::Ref<Engine::Component>(dynamic_cast<Engine::Component*>(avatar.GetComponent<Vrm::IBlendShapeProxy>()));
 }
 
 void AvatarComponentProvider::DestroyAvatar() {

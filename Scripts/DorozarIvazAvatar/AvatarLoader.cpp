@@ -76,8 +76,7 @@ void AvatarLoader::LoadVRMFromPath(const std::string& path) {
 
 void AvatarLoader::LoadEncryptedVRMFromPath(const std::string& pathAndKey) {
     auto comma = pathAndKey.find(',');
-    if (comma == std::string::npos)
-        throw std::invalid_argument("LoadEncryptedVRMFromPath expects \"path,key\"");
+    if (comma == std::string::npos) throw std::invalid_argument("LoadEncryptedVRMFromPath expects \"path,key\"");
     std::string path = pathAndKey.substr(0, comma);
     std::string rest = pathAndKey.substr(comma + 1);
     std::string key = rest.substr(0, rest.find(','));

@@ -15,6 +15,8 @@ void AvatarStateMachineBehaviour::OnStateEnter(Engine::Animator&, const Engine::
         if (stateInfo.IsName(ToString(m))) OnStartAnimationTrigger(std::string(ToString(m)));
 }
 
-void AvatarStateMachineBehaviour::OnStartAnimationTrigger(const std::string& name) { HostBridge::onStartAnimation(name); }
+void AvatarStateMachineBehaviour::OnStartAnimationTrigger(const std::string& name) {
+    HostBridge::onStartAnimation(name);
+}
 
 } // namespace DorozarIvazAvatar

@@ -15,8 +15,7 @@ std::vector<std::uint8_t> LocalAvatarDecrypter::Decrypt(const std::vector<std::u
     case 24: cipher = EVP_aes_192_cbc(); break;
     case 32: cipher = EVP_aes_256_cbc(); break;
     default:
-        throw std::runtime_error("encrypted avatar key must be 16, 24 or 32 bytes, got " +
-                                 std::to_string(key.size()));
+        throw std::runtime_error("encrypted avatar key must be 16, 24 or 32 bytes, got " + std::to_string(key.size()));
     }
     constexpr std::size_t ivOffset = 16, dataOffset = 32;
     if (file.size() < dataOffset) throw std::runtime_error("encrypted avatar file is shorter than 32 bytes");

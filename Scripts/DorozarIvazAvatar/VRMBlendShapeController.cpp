@@ -45,10 +45,10 @@ void VRMBlendShapeController::Start() {
     inputs->OnReceiveInitEmote().Subscribe(self, [this] { InitEmotion(Proxy()); });
     inputs->OnReceiveBlendShapeJoyNormalized().Subscribe(self, [this](float v) { SetEmote(BlendShapePreset::Joy, v); });
     inputs->OnReceiveBlendShapeFunNormalized().Subscribe(self, [this](float v) { SetEmote(BlendShapePreset::Fun, v); });
-    inputs->OnReceiveBlendShapeSorrowNormalized().Subscribe(
-        self, [this](float v) { SetEmote(BlendShapePreset::Sorrow, v); });
-    inputs->OnReceiveBlendShapeAngryNormalized().Subscribe(
-        self, [this](float v) { SetEmote(BlendShapePreset::Angry, v); });
+    inputs->OnReceiveBlendShapeSorrowNormalized().Subscribe(self,
+                                                            [this](float v) { SetEmote(BlendShapePreset::Sorrow, v); });
+    inputs->OnReceiveBlendShapeAngryNormalized().Subscribe(self,
+                                                           [this](float v) { SetEmote(BlendShapePreset::Angry, v); });
 }
 
 void VRMBlendShapeController::Update() {
@@ -119,7 +119,8 @@ void VRMBlendShapeController::InitEmotion(Vrm::IBlendShapeProxy* vbsp) {
 
 bool VRMBlendShapeController::IsEmoting(Vrm::IBlendShapeProxy* vbsp) {
     if (!vbsp) return false;
-    for (auto preset : {BlendShapePreset::Joy, BlendShapePreset::Fun, BlendShapePreset::Sorrow, BlendShapePreset::Angry})
+    for (auto preset :
+         {BlendShapePreset::Joy, BlendShapePreset::Fun, BlendShapePreset::Sorrow, BlendShapePreset::Angry})
         if (vbsp->GetValue(preset) != 0) return true;
     return false;
 }

@@ -24,9 +24,7 @@ public:
     bool AtEnd() const { return pos_ == text_.size(); }
     char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
     void Skip(std::size_t n = 1) { pos_ += n; }
-    bool At(std::string_view token) const {
-        return !token.empty() && text_.substr(pos_).starts_with(token);
-    }
+    bool At(std::string_view token) const { return !token.empty() && text_.substr(pos_).starts_with(token); }
     bool DigitAfter(std::string_view token) const {
         std::size_t next = pos_ + token.size();
         return next < text_.size() && IsDigit(text_[next]);
@@ -45,8 +43,8 @@ private:
 // The number in the plain form from_chars reads, with what is needed to tell an overflow
 // from an underflow when the value does not fit.
 struct PlainNumber {
-    std::string text;           // [-]digits[.digits][e[-]digits]
-    long long magnitude = 0;    // decimal exponent of the first significant digit, plus one
+    std::string text;        // [-]digits[.digits][e[-]digits]
+    long long magnitude = 0; // decimal exponent of the first significant digit, plus one
     bool allZero = true;
 };
 

@@ -18,7 +18,9 @@ template <class E> struct EnumMember {
 template <class E> struct EnumMembers;
 
 template <class E>
-concept ListedEnum = std::is_enum_v<E> && requires { EnumMembers<E>::list; };
+concept ListedEnum = std::is_enum_v<E> && requires {
+    EnumMembers<E>::list;
+};
 
 // The member's name; empty for a value that is not a defined member.
 template <ListedEnum E> constexpr std::string_view EnumName(E value) {

@@ -63,9 +63,7 @@ public:
     Engine::Observable<float> OnReceiveBlendShapeSorrowNormalized() {
         return _blendShapeSorrowNormalized.AsObservable();
     }
-    Engine::Observable<float> OnReceiveBlendShapeAngryNormalized() {
-        return _blendShapeAngryNormalized.AsObservable();
-    }
+    Engine::Observable<float> OnReceiveBlendShapeAngryNormalized() { return _blendShapeAngryNormalized.AsObservable(); }
     Engine::Observable<DorozarIvazAvatar::Motions> OnPlayMotion() { return _motionSubject.AsObservable(); }
     Engine::Observable<DorozarIvazAvatar::WaitMotions> OnSetWaitMotion() { return _waitMotionSubject.AsObservable(); }
 

@@ -14,10 +14,9 @@ struct SerializableQuaternion {
     float w = 0;
 
     static constexpr auto JsonFields() {
-        return std::make_tuple(Engine::JsonField("x", &SerializableQuaternion::x),
-                               Engine::JsonField("y", &SerializableQuaternion::y),
-                               Engine::JsonField("z", &SerializableQuaternion::z),
-                               Engine::JsonField("w", &SerializableQuaternion::w));
+        return std::make_tuple(
+            Engine::JsonField("x", &SerializableQuaternion::x), Engine::JsonField("y", &SerializableQuaternion::y),
+            Engine::JsonField("z", &SerializableQuaternion::z), Engine::JsonField("w", &SerializableQuaternion::w));
     }
 };
 

@@ -47,7 +47,9 @@ const Engine::MessageTable* VarneloClient::Messages() const {
     return &table;
 }
 
-void VarneloClient::Deserialize(const Engine::SceneSettings& settings) { settings.Reference("avatarLoader", avatarLoader); }
+void VarneloClient::Deserialize(const Engine::SceneSettings& settings) {
+    settings.Reference("avatarLoader", avatarLoader);
+}
 
 void VarneloClient::Start() {
     V1::VarneloClientManager::SetApiBasePath(API_BASE_PATH());
@@ -84,10 +86,8 @@ Engine::Routine VarneloClient::FetchToken(bool shouldOpenBrowserWhenInvalidToken
         co_await refresh;
         if (!refresh->HasError()) co_return;
     }
-    if (shouldOpenBrowserWhenInvalidToken)
-        _oAuthClient->OpenOAuthPage();
-    else
-        HostBridge::onFailedToCoordinateWithVarnelo();
+    if (shouldOpenBrowserWhenInvalidToken) _oAuthClient->OpenOAuthPage();
+    else HostBridge::onFailedToCoordinateWithVarnelo();
 }
 
 Engine::Routine VarneloClient::WaitForRegistration() {
@@ -111,7 +111,9 @@ Engine::Routine VarneloClient::RevokeTokens() {
 
 void VarneloClient::OnRequestItemsFromNative() { SendItemsToNative().Forget("sending the items to the host"); }
 
-void VarneloClient::LoadVRMFromNative(const std::string& fileId) { loadVRMAsync(fileId).Forget("loading a service avatar"); }
+void VarneloClient::LoadVRMFromNative(const std::string& fileId) {
+    loadVRMAsync(fileId).Forget("loading a service avatar");
+}
 
 Engine::Task<> VarneloClient::SendUserProfileToNative() {
     if (!_varneloApiClient) co_return;
@@ -145,8 +147,7 @@ Engine::Task<> VarneloClient::SendItemsToNative() {
     if (!self) co_return;
     try {
         HostBridge::onReceivedItems(items);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 Engine::Task<> VarneloClient::loadVRMAsync(std::string fileId) {

@@ -115,7 +115,7 @@ TEST(Animator, CrossFadeBlendsOverTheFixedTimeFromTheNextStep) {
 
     s.animator.CrossFadeInFixedTime("B", 0.4f);
     EXPECT_EQ(s.probe->Names().size(), 1u); // not yet
-    s.Frames(4); // 0.2 s of 0.4 s
+    s.Frames(4);                            // 0.2 s of 0.4 s
     EXPECT_EQ(s.probe->Names(), (std::vector<std::string>{"A", "B"}));
     EXPECT_NEAR(s.NeckYaw(), 45, 0.05f);
     EXPECT_TRUE(s.animator.IsInTransition(0));

@@ -60,7 +60,7 @@ TEST(AnimatorController, LoadsParametersStatesTransitionsClipsAndBehaviours) {
     EXPECT_EQ(shot.fullPathHash, Animator::StringToHash("Base Layer.SHOT"));
     EXPECT_TRUE(idle.loop);
     EXPECT_FALSE(shot.loop);
-    EXPECT_FALSE(hold.loop); // the state overrides its clip
+    EXPECT_FALSE(hold.loop);         // the state overrides its clip
     EXPECT_EQ(idle.clip, hold.clip); // one clip file, loaded once
     EXPECT_EQ(shot.Length(), 1.0f);
     EXPECT_EQ(shot.speed, 2.0f);

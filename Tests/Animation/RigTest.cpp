@@ -37,8 +37,8 @@ HumanoidPose Lively() {
 }
 
 void ExpectNear(const Vector3& a, const Vector3& b, float tolerance, const std::string& what) {
-    EXPECT_LT(glm::length(a - b), tolerance) << what << ": (" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                             << ", " << b.y << ", " << b.z << ")";
+    EXPECT_LT(glm::length(a - b), tolerance)
+        << what << ": (" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 } // namespace

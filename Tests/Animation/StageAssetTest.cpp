@@ -18,8 +18,9 @@ using B = HumanBodyBones;
 namespace {
 
 const std::filesystem::path assets = "Assets/Animation";
-const std::vector<std::string> motions = {"JUMP00", "JUMP01", "LOSE00", "WIN00", "DAMAGED00", "REFRESH00", "WAIT01", "WAIT03"};
-const std::vector<std::string> waitMotions = {"WAIT00", "WAIT02", "POSE01", "POSE02", "POSE05",
+const std::vector<std::string> motions = {"JUMP00",    "JUMP01",    "LOSE00", "WIN00",
+                                          "DAMAGED00", "REFRESH00", "WAIT01", "WAIT03"};
+const std::vector<std::string> waitMotions = {"WAIT00", "WAIT02", "POSE01", "POSE02",  "POSE05",
                                               "POSE14", "POSE17", "POSE23", "RUN00_F", "WALK00_F"};
 constexpr float Step = 1.0f / 30;
 
@@ -155,7 +156,8 @@ TEST(StageAnimation, HandsHangBelowTheShouldersWhileStandingIdle) {
         p.Play(name);
         float drop = 1e9f;
         p.Run(p.State(name).Length(), [&] {
-            for (auto [upper, hand] : {std::pair{B::LeftUpperArm, B::LeftHand}, std::pair{B::RightUpperArm, B::RightHand}})
+            for (auto [upper, hand] :
+                 {std::pair{B::LeftUpperArm, B::LeftHand}, std::pair{B::RightUpperArm, B::RightHand}})
                 drop = std::min(drop, p.rig.Position(upper).y - p.rig.Position(hand).y);
         });
         EXPECT_GT(drop, 0.1f) << name;

@@ -18,35 +18,37 @@ struct Joint {
 // Joint positions of the sample avatar's skeleton, in engine axes.
 std::vector<Joint> Joints() {
     std::vector<Joint> j = {
-        {B::Hips, B::LastBone, {0, 0.84f, 0}},
-        {B::Spine, B::Hips, {0, 0.92f, 0}},
-        {B::Chest, B::Spine, {0, 1.00f, 0}},
-        {B::UpperChest, B::Chest, {0, 1.07f, 0}},
-        {B::Neck, B::UpperChest, {0, 1.16f, 0}},
-        {B::Head, B::Neck, {0, 1.23f, 0}},
+        {B::Hips, B::LastBone, {0, 0.84f, 0}},   {B::Spine, B::Hips, {0, 0.92f, 0}},
+        {B::Chest, B::Spine, {0, 1.00f, 0}},     {B::UpperChest, B::Chest, {0, 1.07f, 0}},
+        {B::Neck, B::UpperChest, {0, 1.16f, 0}}, {B::Head, B::Neck, {0, 1.23f, 0}},
     };
     for (float side : {-1.0f, 1.0f}) {
         bool left = side < 0;
         j.push_back({left ? B::LeftShoulder : B::RightShoulder, B::UpperChest, {side * 0.035f, 1.13f, 0}});
-        j.push_back({left ? B::LeftUpperArm : B::RightUpperArm, left ? B::LeftShoulder : B::RightShoulder,
+        j.push_back({left ? B::LeftUpperArm : B::RightUpperArm,
+                     left ? B::LeftShoulder : B::RightShoulder,
                      {side * 0.115f, 1.13f, 0}});
-        j.push_back({left ? B::LeftLowerArm : B::RightLowerArm, left ? B::LeftUpperArm : B::RightUpperArm,
+        j.push_back({left ? B::LeftLowerArm : B::RightLowerArm,
+                     left ? B::LeftUpperArm : B::RightUpperArm,
                      {side * 0.34f, 1.13f, 0}});
-        j.push_back({left ? B::LeftHand : B::RightHand, left ? B::LeftLowerArm : B::RightLowerArm,
-                     {side * 0.545f, 1.13f, 0}});
+        j.push_back(
+            {left ? B::LeftHand : B::RightHand, left ? B::LeftLowerArm : B::RightLowerArm, {side * 0.545f, 1.13f, 0}});
         j.push_back({left ? B::LeftUpperLeg : B::RightUpperLeg, B::Hips, {side * 0.085f, 0.80f, 0}});
-        j.push_back({left ? B::LeftLowerLeg : B::RightLowerLeg, left ? B::LeftUpperLeg : B::RightUpperLeg,
+        j.push_back({left ? B::LeftLowerLeg : B::RightLowerLeg,
+                     left ? B::LeftUpperLeg : B::RightUpperLeg,
                      {side * 0.085f, 0.44f, 0}});
-        j.push_back({left ? B::LeftFoot : B::RightFoot, left ? B::LeftLowerLeg : B::RightLowerLeg,
+        j.push_back({left ? B::LeftFoot : B::RightFoot,
+                     left ? B::LeftLowerLeg : B::RightLowerLeg,
                      {side * 0.085f, 0.085f, -0.01f}});
-        j.push_back({left ? B::LeftToes : B::RightToes, left ? B::LeftFoot : B::RightFoot,
-                     {side * 0.085f, 0.025f, 0.075f}});
+        j.push_back(
+            {left ? B::LeftToes : B::RightToes, left ? B::LeftFoot : B::RightFoot, {side * 0.085f, 0.025f, 0.075f}});
     }
     return j;
 }
 
 Quaternion ArbitraryRotation(int i) {
-    return Math::FromEuler({17.0f * static_cast<float>(i % 7) - 40, 53.0f * static_cast<float>(i % 5), 29.0f * static_cast<float>(i % 3) + 11});
+    return Math::FromEuler({17.0f * static_cast<float>(i % 7) - 40, 53.0f * static_cast<float>(i % 5),
+                            29.0f * static_cast<float>(i % 3) + 11});
 }
 
 } // namespace
@@ -57,7 +59,8 @@ TestRig TestRig::Build(Runtime& runtime, bool twistedRest, const char* name) {
     std::map<B, Quaternion> worldRotation;
     int i = 0;
     for (const Joint& joint : Joints()) {
-        SceneObject* parent = joint.parent == B::LastBone ? rig.root : rig.bones[static_cast<std::size_t>(joint.parent)].Get();
+        SceneObject* parent =
+            joint.parent == B::LastBone ? rig.root : rig.bones[static_cast<std::size_t>(joint.parent)].Get();
         SceneObject& object = runtime.CreateObject(std::string(ToName(joint.bone)), parent);
         Quaternion parentRotation = joint.parent == B::LastBone ? IdentityQuaternion() : worldRotation[joint.parent];
         Vector3 parentPosition = joint.parent == B::LastBone ? Vector3(0) : rig.restPositions[joint.parent];

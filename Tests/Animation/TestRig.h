@@ -17,6 +17,8 @@ struct TestRig {
 
     static TestRig Build(Engine::Runtime& runtime, bool twistedRest = false, const char* name = "Avatar");
 
-    Engine::Transform& Bone(Engine::HumanBodyBones bone) const { return bones[static_cast<std::size_t>(bone)]->GetTransform(); }
+    Engine::Transform& Bone(Engine::HumanBodyBones bone) const {
+        return bones[static_cast<std::size_t>(bone)]->GetTransform();
+    }
     Engine::Vector3 Position(Engine::HumanBodyBones bone) const { return Bone(bone).Position(); }
 };

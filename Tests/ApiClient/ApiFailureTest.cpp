@@ -46,8 +46,8 @@ struct FailureCase {
 
 TEST_F(Failures, EveryErrorFormThroughTheHttpPath) {
     const FailureCase cases[] = {
-        {"problemDetails404", Respond("/user", 404, R"({"title":"Gone","status":404,"detail":"user left"})"), "Gone", 404,
-         "user left"},
+        {"problemDetails404", Respond("/user", 404, R"({"title":"Gone","status":404,"detail":"user left"})"), "Gone",
+         404, "user left"},
         {"authorizationError401",
          Respond("/user", 401, R"({"error":"access_denied","message":"denied","hint":"sign in"})", "application/json"),
          "access_denied", 401, "denied / sign in"},
@@ -80,10 +80,11 @@ TEST_F(Failures, RealUnauthorizedAnswerOfTheStandIn) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->StatusCode(), 401);
     EXPECT_EQ(failure->Title(), "access_denied");
-    EXPECT_EQ(failure->Detail(),
-              "The resource owner or authorization server denied the request. / The access token is invalid, expired or revoked");
+    EXPECT_EQ(failure->Detail(), "The resource owner or authorization server denied the request. / The access token is "
+                                 "invalid, expired or revoked");
     EXPECT_EQ(failure->ToString(), "Tessaly::Varnelo::ApiClient::V1::ApiFailureException: access_denied, Title: "
-                                   "access_denied, StatusCode: 401, Detail: " + failure->Detail());
+                                   "access_denied, StatusCode: 401, Detail: " +
+                                       failure->Detail());
 }
 
 TEST_F(Failures, SuccessBodiesThatDoNotDecode) {
@@ -105,9 +106,10 @@ TEST_F(Failures, SuccessBodiesThatDoNotDecode) {
     ASSERT_TRUE(empty->IsCompleted());
     EXPECT_TRUE(empty->Result().empty());
 
-    server.InjectFault(Respond("/user/items", 200,
-                               R"({"data":[{"itemId":"a","createdAt":"2024-01-01T00:00:00Z"},{"itemId":"b","createdAt":"soon"}]})",
-                               "application/json"));
+    server.InjectFault(
+        Respond("/user/items", 200,
+                R"({"data":[{"itemId":"a","createdAt":"2024-01-01T00:00:00Z"},{"itemId":"b","createdAt":"soon"}]})",
+                "application/json"));
     auto badDate = client->FetchMyItemsAsync();
     ASSERT_TRUE(Finish(badDate));
     EXPECT_TRUE(As<DateTimeFormatError>(badDate->Error())) << "one bad element fails the whole list";

@@ -20,7 +20,8 @@ Bytes Pattern(std::size_t n) {
 
 std::string Base64(const Bytes& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(n));
     return text;
 }
@@ -64,8 +65,11 @@ TEST(BinaryDecrypter, BrokenFilesFailWithoutOutput) {
     Bytes flippedLast = good;
     flippedLast.back() ^= 0x5a; // the padding block no longer decodes
     const std::pair<const char*, Bytes> cases[] = {
-        {"empty", {}}, {"shortHeader", shortHeader}, {"headerOnly", headerOnly},
-        {"notBlockMultiple", truncatedBlock}, {"damagedPadding", flippedLast},
+        {"empty", {}},
+        {"shortHeader", shortHeader},
+        {"headerOnly", headerOnly},
+        {"notBlockMultiple", truncatedBlock},
+        {"damagedPadding", flippedLast},
     };
     for (const auto& [name, file] : cases) {
         EXPECT_THROW(BinaryDecrypter("right").Decrypt(std::span<const std::uint8_t>(file)), DecryptionError) << name;

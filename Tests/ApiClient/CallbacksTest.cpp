@@ -1,5 +1,5 @@
-#include "ApiClient/V1/ApiRunner.h"
 #include "ApiClient/V1/Client/Callbacks.h"
+#include "ApiClient/V1/ApiRunner.h"
 #include "ApiClient/V1/TaskExtension/TaskExtension.h"
 #include "Engine/Core/Runtime.h"
 
@@ -74,25 +74,22 @@ TEST_P(CallbacksTransitions, FollowTheStateTable) {
     EXPECT_EQ(handle->KeepWaiting(), !c.completed && !c.failed);
     EXPECT_EQ(Message(handle->Error()), c.error);
     EXPECT_EQ(seen.calls, c.calls);
-    if (c.completed)
-        EXPECT_NO_THROW(handle->Result());
-    else
-        EXPECT_THROW(handle->Result(), IllegalStateException);
+    if (c.completed) EXPECT_NO_THROW(handle->Result());
+    else EXPECT_THROW(handle->Result(), IllegalStateException);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Handles, CallbacksTransitions,
-    ::testing::Values(
-        TransitionCase{"Pending", {}, false, false, "", {}},
-        TransitionCase{"ProgressWhilePending", {"P3", "P5"}, false, false, "", {"P3", "P5"}},
-        TransitionCase{"Succeeds", {"S7"}, true, false, "", {"S7"}},
-        TransitionCase{"Fails", {"Fx"}, false, true, "x", {"Fx"}},
-        TransitionCase{"SucceededAgainNotifiesAgain", {"S1", "S2"}, true, false, "", {"S1", "S2"}},
-        TransitionCase{"FailedAfterSucceededIsIgnored", {"S1", "Fx"}, true, false, "", {"S1"}},
-        TransitionCase{"SucceededAfterFailedIsIgnored", {"Fx", "S1"}, false, true, "x", {"Fx"}},
-        TransitionCase{"SecondFailureReplacesTheError", {"Fx", "Fy"}, false, true, "y", {"Fx", "Fy"}},
-        TransitionCase{"ProgressAfterCompletion", {"S1", "P9"}, true, false, "", {"S1", "P9"}},
-        TransitionCase{"ProgressAfterFailure", {"Fx", "P4"}, false, true, "x", {"Fx", "P4"}}),
+    ::testing::Values(TransitionCase{"Pending", {}, false, false, "", {}},
+                      TransitionCase{"ProgressWhilePending", {"P3", "P5"}, false, false, "", {"P3", "P5"}},
+                      TransitionCase{"Succeeds", {"S7"}, true, false, "", {"S7"}},
+                      TransitionCase{"Fails", {"Fx"}, false, true, "x", {"Fx"}},
+                      TransitionCase{"SucceededAgainNotifiesAgain", {"S1", "S2"}, true, false, "", {"S1", "S2"}},
+                      TransitionCase{"FailedAfterSucceededIsIgnored", {"S1", "Fx"}, true, false, "", {"S1"}},
+                      TransitionCase{"SucceededAfterFailedIsIgnored", {"Fx", "S1"}, false, true, "x", {"Fx"}},
+                      TransitionCase{"SecondFailureReplacesTheError", {"Fx", "Fy"}, false, true, "y", {"Fx", "Fy"}},
+                      TransitionCase{"ProgressAfterCompletion", {"S1", "P9"}, true, false, "", {"S1", "P9"}},
+                      TransitionCase{"ProgressAfterFailure", {"Fx", "P4"}, false, true, "x", {"Fx", "P4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Callbacks, RegistrationAfterTheOutcomeIsAnsweredAtOnceAndNotStored) {

@@ -38,16 +38,15 @@ TEST(ErrorBody, BothFormsAndTheUnknownFallback) {
         EXPECT_EQ(e.Title(), c.title) << c.name;
         EXPECT_EQ(std::string(e.what()), c.title) << c.name;
         EXPECT_EQ(e.StatusCode(), c.status) << c.name;
-        if (c.detail == "*")
-            EXPECT_EQ(e.Detail().rfind(c.detailPrefix, 0), 0u) << c.name << ": " << e.Detail();
-        else
-            EXPECT_EQ(e.Detail(), c.detail) << c.name;
+        if (c.detail == "*") EXPECT_EQ(e.Detail().rfind(c.detailPrefix, 0), 0u) << c.name << ": " << e.Detail();
+        else EXPECT_EQ(e.Detail(), c.detail) << c.name;
     }
 }
 
 TEST(ErrorBody, FailureTextForm) {
     ApiFailureException e("T", 404, "D");
-    EXPECT_EQ(e.ToString(), "Tessaly::Varnelo::ApiClient::V1::ApiFailureException: T, Title: T, StatusCode: 404, Detail: D");
+    EXPECT_EQ(e.ToString(),
+              "Tessaly::Varnelo::ApiClient::V1::ApiFailureException: T, Title: T, StatusCode: 404, Detail: D");
 }
 
 TEST(ErrorBody, ParserRefusesBodiesThatDecodeToNothing) {

@@ -52,8 +52,9 @@ TEST_F(OAuthClientTest, FullSignInFromPageToRegisteredTokens) {
     ASSERT_EQ(opened.size(), 1u);
     const std::string& page = opened[0];
     auto parameters = PageParameters(page);
-    const std::string prefix = server.BaseUrl() + "/oauth/authorize?response_type=code&redirect_uri=" +
-                               Settings()->RedirectUri + "&client_id=" + Settings()->ClientId + "&code_challenge=";
+    const std::string prefix = server.BaseUrl() +
+                               "/oauth/authorize?response_type=code&redirect_uri=" + Settings()->RedirectUri +
+                               "&client_id=" + Settings()->ClientId + "&code_challenge=";
     EXPECT_EQ(page.rfind(prefix, 0), 0u) << page;
     EXPECT_EQ(parameters.size(), 5u) << "response_type, redirect_uri, client_id, code_challenge, state; no method";
     EXPECT_EQ(parameters["code_challenge"].size(), 43u);
@@ -99,8 +100,9 @@ TEST_F(OAuthClientTest, FullSignInFromPageToRegisteredTokens) {
 
     // Nothing secret reached the log on the way.
     for (const auto& entry : log.Entries())
-        for (const std::string& secret : {client->AccessToken(), client->RefreshToken(), body["code"].get<std::string>(),
-                                          body["code_verifier"].get<std::string>(), Settings()->ClientSecret})
+        for (const std::string& secret :
+             {client->AccessToken(), client->RefreshToken(), body["code"].get<std::string>(),
+              body["code_verifier"].get<std::string>(), Settings()->ClientSecret})
             EXPECT_EQ(entry.text.find(secret), std::string::npos) << entry.text;
 }
 

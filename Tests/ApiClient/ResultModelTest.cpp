@@ -25,18 +25,25 @@ std::vector<std::string> Warnings(const Engine::LogCapture& log) {
 }
 
 // An item whose parts outside the case under test are valid.
-std::string Item(const std::string& itemType, const std::string& license, const std::string& createdAt = "\"2024-03-01T10:00:00Z\"",
-                 const std::string& thumbnails = "[]") {
-    return R"({"itemId":"i1","fileId":"f1","itemType":)" + itemType + R"(,"title":"T","description":"D",)"
-           R"("icon":"https://img/i.png","createdAt":)" + createdAt + R"(,"uploadUserId":7,"size":1234,)"
-           R"("extension":"vrm","license":)" + license + R"(,"thumbnails":)" + thumbnails +
+std::string Item(const std::string& itemType, const std::string& license,
+                 const std::string& createdAt = "\"2024-03-01T10:00:00Z\"", const std::string& thumbnails = "[]") {
+    return R"({"itemId":"i1","fileId":"f1","itemType":)" + itemType +
+           R"(,"title":"T","description":"D",)"
+           R"("icon":"https://img/i.png","createdAt":)" +
+           createdAt +
+           R"(,"uploadUserId":7,"size":1234,)"
+           R"("extension":"vrm","license":)" +
+           license + R"(,"thumbnails":)" + thumbnails +
            R"(,"uploadClient":{"clientId":"c","name":"N","developer":"Dev","icon":"u"},"isDenied":true})";
 }
 
-ItemMetadata Convert(const std::string& json) { return Engine::JsonMapper::FromJson<ItemMetadataDto>(json).ConvertTo(); }
+ItemMetadata Convert(const std::string& json) {
+    return Engine::JsonMapper::FromJson<ItemMetadataDto>(json).ConvertTo();
+}
 
-const char* VrmLicense = R"({"allowedUserName":"Everyone","violentUsageName":"Allow","sexualUsageName":"Disallow",)"
-                         R"("commercialUsageName":"Allow","otherPermissionUrl":"p","licenseName":"CC_BY","otherLicenseUrl":"o"})";
+const char* VrmLicense =
+    R"({"allowedUserName":"Everyone","violentUsageName":"Allow","sexualUsageName":"Disallow",)"
+    R"("commercialUsageName":"Allow","otherPermissionUrl":"p","licenseName":"CC_BY","otherLicenseUrl":"o"})";
 
 } // namespace
 
@@ -113,19 +120,25 @@ TEST(ResultModel, LicenceKindAndWarnings) {
         {"pexWinsOverVrm",
          R"({"allowedUserName":"Everyone","violentUsageName":"Allow","sexualUsageName":"Allow","commercialUsageName":"Allow",)"
          R"("licenseName":"CC0","modelDataLicenseType":"CC_BY_SA","scriptLicenseType":"Other"})",
-         "pex", {}},
-        {"pexUnknownTypesWarnInOrder", R"({"modelDataLicenseType":"x","scriptLicenseType":"y"})", "pex",
+         "pex",
+         {}},
+        {"pexUnknownTypesWarnInOrder",
+         R"({"modelDataLicenseType":"x","scriptLicenseType":"y"})",
+         "pex",
          {typeWarning, typeWarning}},
         {"scriptTypeEmptyFallsToVrmRules", R"({"modelDataLicenseType":"CC0","scriptLicenseType":""})", "none", {}},
         {"oneVrmNameMissing",
          R"({"allowedUserName":"Everyone","violentUsageName":"Allow","sexualUsageName":"Allow","licenseName":"CC0"})",
-         "none", {}},
+         "none",
+         {}},
         {"licenseNameAbsent",
          R"({"allowedUserName":"Everyone","violentUsageName":"Allow","sexualUsageName":"Allow","commercialUsageName":"Allow"})",
-         "vrm", {typeWarning}},
+         "vrm",
+         {typeWarning}},
         {"caseSensitiveLicence",
          R"({"allowedUserName":"Everyone","violentUsageName":"Allow","sexualUsageName":"Allow","commercialUsageName":"Allow","licenseName":"cc_by"})",
-         "vrm", {typeWarning}},
+         "vrm",
+         {typeWarning}},
         {"everyVrmFieldUnknown",
          R"({"allowedUserName":"all","violentUsageName":"allow","sexualUsageName":"yes","commercialUsageName":"no","licenseName":"CC_BY"})",
          "vrm",
@@ -138,9 +151,7 @@ TEST(ResultModel, LicenceKindAndWarnings) {
         Engine::LogCapture log;
         ItemMetadata item = Convert(Item("\"character\"", c.license));
         const ItemLicenseMetadata* meta = item.LicenseMetadata().get();
-        std::string kind = !meta                                                  ? "none"
-                           : dynamic_cast<const PexLicenseMetadata*>(meta) != nullptr ? "pex"
-                                                                                  : "vrm";
+        std::string kind = !meta ? "none" : dynamic_cast<const PexLicenseMetadata*>(meta) != nullptr ? "pex" : "vrm";
         EXPECT_EQ(kind, c.kind) << c.name;
         EXPECT_EQ(Warnings(log), c.warnings) << c.name;
     }
@@ -148,9 +159,9 @@ TEST(ResultModel, LicenceKindAndWarnings) {
 
 TEST(ResultModel, UnknownUsageFallsBackWhileTheOtherFieldsStillConvert) {
     Engine::LogCapture log;
-    auto item = Convert(Item("\"character\"",
-                             R"({"allowedUserName":"ExplicitlyLicensedPerson","violentUsageName":"allow",)"
-                             R"("sexualUsageName":"Allow","commercialUsageName":"Allow","licenseName":"CC_BY_NC_ND"})"));
+    auto item = Convert(Item(
+        "\"character\"", R"({"allowedUserName":"ExplicitlyLicensedPerson","violentUsageName":"allow",)"
+                         R"("sexualUsageName":"Allow","commercialUsageName":"Allow","licenseName":"CC_BY_NC_ND"})"));
     auto* vrm = dynamic_cast<const VrmLicenseMetadata*>(item.LicenseMetadata().get());
     ASSERT_NE(vrm, nullptr);
     EXPECT_EQ(vrm->AllowedUser(), AllowedUser::ExplicitlyLicensedPerson);
@@ -159,8 +170,9 @@ TEST(ResultModel, UnknownUsageFallsBackWhileTheOtherFieldsStillConvert) {
     EXPECT_EQ(vrm->LicenseType(), LicenseType::CC_BY_NC_ND);
     EXPECT_EQ(Warnings(log), std::vector<std::string>{"Illegal value is included in Violent Usage License."});
 
-    auto pex = Convert(Item("\"prop\"", R"({"modelDataLicenseType":"CC_BY_NC_SA","modelDataOtherLicenseUrl":"m",)"
-                                        R"("scriptLicenseType":"Redistribution_Prohibited","scriptOtherLicenseUrl":"s"})"));
+    auto pex =
+        Convert(Item("\"prop\"", R"({"modelDataLicenseType":"CC_BY_NC_SA","modelDataOtherLicenseUrl":"m",)"
+                                 R"("scriptLicenseType":"Redistribution_Prohibited","scriptOtherLicenseUrl":"s"})"));
     auto* p = dynamic_cast<const PexLicenseMetadata*>(pex.LicenseMetadata().get());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->ModelDataLicenseType(), LicenseType::CC_BY_NC_SA);

@@ -37,8 +37,7 @@ template <class E> std::optional<E> As(std::exception_ptr error, std::string* me
         return e;
     } catch (const std::exception& e) {
         if (message) *message = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     return std::nullopt;
 }
 

@@ -33,10 +33,8 @@ template <class T, class Describe> Started Watch(std::shared_ptr<Callbacks<T>> h
                     if (As<std::out_of_range>(handle->Error())) return std::string("failed out of range");
                     return "failed " + message;
                 }
-                if constexpr (std::is_void_v<T>)
-                    return "ok";
-                else
-                    return describe(handle->Result());
+                if constexpr (std::is_void_v<T>) return "ok";
+                else return describe(handle->Result());
             }};
 }
 
@@ -77,52 +75,95 @@ TEST_F(Operations, EveryOperationOnTheWireAndItsResult) {
     const std::string clientId = manager->DefaultSetting()->ClientId;
     const std::vector<std::uint8_t> garden = ServiceTests::SeededPlaceholder(4096, 3);
     const OperationCase cases[] = {
-        {"ownProfile", [](VarneloApiClient& c) { return Watch(c.FetchMyUserProfileAsync(), [](const UserProfile& p) {
-             return std::to_string(p.UserId()) + " " + p.UserName() + " " + p.ProfileText() + " " + p.IconUri() +
-                    (p.IsBanned() ? " banned" : "");
-         }); },
+        {"ownProfile",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchMyUserProfileAsync(), [](const UserProfile& p) {
+                 return std::to_string(p.UserId()) + " " + p.UserName() + " " + p.ProfileText() + " " + p.IconUri() +
+                        (p.IsBanned() ? " banned" : "");
+             });
+         },
          "GET /user HTTP/1.1", Json, "1 Aiko Varn Streams on weekends. https://img.varnelo.example/users/1.png"},
-        {"ownProfileText", [](VarneloApiClient& c) { return Watch(c.FetchMyUserProfileAsStringAsync(), [](const std::string& t) { return t; }); },
+        {"ownProfileText",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchMyUserProfileAsStringAsync(), [](const std::string& t) { return t; });
+         },
          "GET /user HTTP/1.1", Json,
          R"({"userId":1,"name":"Aiko Varn","profileText":"Streams on weekends.","icon":"https://img.varnelo.example/users/1.png","isBanned":false})"},
-        {"ownItems", [](VarneloApiClient& c) { return Watch(c.FetchMyItemsAsync(), Items); }, "GET /user/items HTTP/1.1",
-         Json, "aiko-avatar character vrm;lantern prop pex;garden environment none"},
-        {"ownItemsText", [](VarneloApiClient& c) { return Watch(c.FetchMyItemsAsStringAsync(), [](const std::string& t) { return t.substr(0, 33); }); },
+        {"ownItems", [](VarneloApiClient& c) { return Watch(c.FetchMyItemsAsync(), Items); },
+         "GET /user/items HTTP/1.1", Json, "aiko-avatar character vrm;lantern prop pex;garden environment none"},
+        {"ownItemsText",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchMyItemsAsStringAsync(), [](const std::string& t) { return t.substr(0, 33); });
+         },
          "GET /user/items HTTP/1.1", Json, R"({"data":[{"itemId":"aiko-avatar",)"},
-        {"profiles", [](VarneloApiClient& c) { return Watch(c.FetchUserProfileAsync(std::vector<std::string>{"2", "1"}), Profiles); },
+        {"profiles",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchUserProfileAsync(std::vector<std::string>{"2", "1"}), Profiles);
+         },
          "GET /profiles?user_id_list=2,1 HTTP/1.1", PublicJson, "2 Brann Ostel;1 Aiko Varn"},
-        {"profilesUnknownIds", [](VarneloApiClient& c) { return Watch(c.FetchUserProfileAsync(std::vector<std::string>{"12", "34"}), Profiles); },
+        {"profilesUnknownIds",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchUserProfileAsync(std::vector<std::string>{"12", "34"}), Profiles);
+         },
          "GET /profiles?user_id_list=12,34 HTTP/1.1", PublicJson, ""},
-        {"profilesNoIds", [](VarneloApiClient& c) { return Watch(c.FetchUserProfileAsync(std::vector<std::string>{}), Profiles); },
+        {"profilesNoIds",
+         [](VarneloApiClient& c) { return Watch(c.FetchUserProfileAsync(std::vector<std::string>{}), Profiles); },
          "GET /profiles?user_id_list= HTTP/1.1", PublicJson, ""},
-        {"oneProfile", [](VarneloApiClient& c) { return Watch(c.FetchUserProfileAsync("3"), [](const UserProfile& p) {
-             return p.UserName() + (p.IsBanned() ? " banned" : "");
-         }); },
+        {"oneProfile",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchUserProfileAsync("3"),
+                          [](const UserProfile& p) { return p.UserName() + (p.IsBanned() ? " banned" : ""); });
+         },
          "GET /profiles?user_id_list=3 HTTP/1.1", PublicJson, "Corvin Dray banned"},
-        {"oneProfileFirstOfTwo", [](VarneloApiClient& c) { return Watch(c.FetchUserProfileAsync("2,1"), [](const UserProfile& p) { return p.UserName(); }); },
+        {"oneProfileFirstOfTwo",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchUserProfileAsync("2,1"), [](const UserProfile& p) { return p.UserName(); });
+         },
          "GET /profiles?user_id_list=2,1 HTTP/1.1", PublicJson, "Brann Ostel"},
-        {"oneProfileMissing", [](VarneloApiClient& c) { return Watch(c.FetchUserProfileAsync("99"), [](const UserProfile& p) { return p.UserName(); }); },
+        {"oneProfileMissing",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchUserProfileAsync("99"), [](const UserProfile& p) { return p.UserName(); });
+         },
          "GET /profiles?user_id_list=99 HTTP/1.1", PublicJson, "failed out of range"},
-        {"items", [](VarneloApiClient& c) { return Watch(c.FetchItemMetadataAsync(std::vector<std::string>{"garden", "lantern"}), Items); },
+        {"items",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchItemMetadataAsync(std::vector<std::string>{"garden", "lantern"}), Items);
+         },
          "GET /items?item_id_list=garden,lantern HTTP/1.1", PublicJson, "garden environment none;lantern prop pex"},
-        {"oneItem", [](VarneloApiClient& c) { return Watch(c.FetchItemMetadataAsync("brann-avatar"), [](const ItemMetadata& i) {
-             return Items({i}) + " by " + std::to_string(i.UploadUserId());
-         }); },
+        {"oneItem",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchItemMetadataAsync("brann-avatar"),
+                          [](const ItemMetadata& i) { return Items({i}) + " by " + std::to_string(i.UploadUserId()); });
+         },
          "GET /items?item_id_list=brann-avatar HTTP/1.1", PublicJson, "brann-avatar character vrm by 2"},
-        {"file", [garden](VarneloApiClient& c) { return Watch(c.FetchFileAsync("file-garden"), [garden](const std::vector<std::uint8_t>& b) {
-             return std::to_string(b.size()) + (b == garden ? " plain bytes" : " other bytes");
-         }); },
+        {"file",
+         [garden](VarneloApiClient& c) {
+             return Watch(c.FetchFileAsync("file-garden"), [garden](const std::vector<std::uint8_t>& b) {
+                 return std::to_string(b.size()) + (b == garden ? " plain bytes" : " other bytes");
+             });
+         },
          "GET /files/file-garden?client_id=" + clientId + " HTTP/1.1", Names{"Host", "Accept"}, "4096 plain bytes"},
-        {"fileMissing", [](VarneloApiClient& c) { return Watch(c.FetchFileAsync("nope"), [](const std::vector<std::uint8_t>&) { return "?"; }); },
-         "GET /files/nope?client_id=" + clientId + " HTTP/1.1", Names{"Host", "Accept"}, "failed 404 Not Found / No file nope"},
-        {"itemBox", [](VarneloApiClient& c) { return Watch(c.FetchMyItemBoxCapacityAsync(), [](const ItemBoxCapacity& b) {
-             std::ostringstream out;
-             out << b.MaxUploadSize() << " " << b.MaxUploadCount() << " " << b.CurrentUploadSize() << " "
-                 << b.CurrentUploadCount() << " " << b.UploadLimit();
-             return out.str();
-         }); },
+        {"fileMissing",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchFileAsync("nope"), [](const std::vector<std::uint8_t>&) { return "?"; });
+         },
+         "GET /files/nope?client_id=" + clientId + " HTTP/1.1", Names{"Host", "Accept"},
+         "failed 404 Not Found / No file nope"},
+        {"itemBox",
+         [](VarneloApiClient& c) {
+             return Watch(c.FetchMyItemBoxCapacityAsync(), [](const ItemBoxCapacity& b) {
+                 std::ostringstream out;
+                 out << b.MaxUploadSize() << " " << b.MaxUploadCount() << " " << b.CurrentUploadSize() << " "
+                     << b.CurrentUploadCount() << " " << b.UploadLimit();
+                 return out.str();
+             });
+         },
          "GET /files/user/post-items HTTP/1.1", Json, "104857600 5 0 0 5"},
-        {"post", [](VarneloApiClient& c) { return Watch(c.PostItemAsync(Payload, "lamp.glb", ItemType::Prop), [](const PostItemId& id) { return id.ItemId(); }); },
+        {"post",
+         [](VarneloApiClient& c) {
+             return Watch(c.PostItemAsync(Payload, "lamp.glb", ItemType::Prop),
+                          [](const PostItemId& id) { return id.ItemId(); });
+         },
          "POST /files/user/post-items HTTP/1.1", Upload, "posted-1"},
         {"update", [](VarneloApiClient& c) { return Watch(c.UpdateItemAsync("lantern", Payload, "lantern.glb"), 0); },
          "POST /files/user/post-items/lantern HTTP/1.1", Upload, "ok"},
@@ -135,13 +176,30 @@ TEST_F(Operations, EveryOperationOnTheWireAndItsResult) {
          "DELETE /files/user/post-items/lantern HTTP/1.1", Bare, "ok"},
         {"deleteMissing", [](VarneloApiClient& c) { return Watch(c.DeleteItemAsync("nope"), 0); },
          "DELETE /files/user/post-items/nope HTTP/1.1", Bare, "failed 404 Not Found / No item nope"},
-        {"postEmpty", [](VarneloApiClient& c) { return Watch(c.PostItemAsync({}, "x", ItemType::Prop), [](const PostItemId&) { return "?"; }); },
-         "", {}, "failed the item file is empty: nothing was sent"},
-        {"postUnknownKind", [](VarneloApiClient& c) { return Watch(c.PostItemAsync(Payload, "x", static_cast<ItemType>(7)), [](const PostItemId&) { return "?"; }); },
-         "", {}, "failed item type 7 is not character, environment or prop: nothing was sent"},
-        {"updateEmpty", [](VarneloApiClient& c) { return Watch(c.UpdateItemAsync("lantern", {}, "x"), 0); }, "", {},
+        {"postEmpty",
+         [](VarneloApiClient& c) {
+             return Watch(c.PostItemAsync({}, "x", ItemType::Prop), [](const PostItemId&) { return "?"; });
+         },
+         "",
+         {},
          "failed the item file is empty: nothing was sent"},
-        {"iconEmpty", [](VarneloApiClient& c) { return Watch(c.UpdateItemIconAsync({}, "lantern", "x"), 0); }, "", {},
+        {"postUnknownKind",
+         [](VarneloApiClient& c) {
+             return Watch(c.PostItemAsync(Payload, "x", static_cast<ItemType>(7)),
+                          [](const PostItemId&) { return "?"; });
+         },
+         "",
+         {},
+         "failed item type 7 is not character, environment or prop: nothing was sent"},
+        {"updateEmpty",
+         [](VarneloApiClient& c) { return Watch(c.UpdateItemAsync("lantern", {}, "x"), 0); },
+         "",
+         {},
+         "failed the item file is empty: nothing was sent"},
+        {"iconEmpty",
+         [](VarneloApiClient& c) { return Watch(c.UpdateItemIconAsync({}, "lantern", "x"), 0); },
+         "",
+         {},
          "failed the icon is empty: nothing was sent"},
     };
     for (const auto& c : cases) {
@@ -197,8 +255,7 @@ TEST_F(Operations, UploadBodiesAreMultipartWithAFreshBoundary) {
                   std::string::npos);
         boundaries.push_back(boundary);
         bool post = request.Path() == "/files/user/post-items";
-        std::string expected = "--" + boundary +
-                               "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+        std::string expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
                                (post ? "file.dat" : "garden.glb") +
                                "\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
                                std::string(payload.begin(), payload.end()) + "\r\n";

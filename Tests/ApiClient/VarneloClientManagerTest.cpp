@@ -28,7 +28,8 @@ std::size_t Count(const Engine::LogCapture& log, const std::string& text) {
     return n;
 }
 
-const std::string NoTemplate = "VarneloClientManager prefab is not found. Generate VarneloClientManager without setting.";
+const std::string NoTemplate =
+    "VarneloClientManager prefab is not found. Generate VarneloClientManager without setting.";
 
 } // namespace
 

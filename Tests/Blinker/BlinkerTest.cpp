@@ -109,14 +109,13 @@ TEST_P(BlinkerCycle, WaitsThenClosesStaysAndOpensFrameByFrame) {
     ExpectWrites(stage.writes, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FrameRates, BlinkerCycle,
-    ::testing::Values(CycleCase{30, {1.0f / 3, 2.0f / 3, 1.0f, std::nullopt, 0.0f}},
-                      CycleCase{60,
-                                {1.0f / 6, 2.0f / 6, 3.0f / 6, 4.0f / 6, 5.0f / 6, 1.0f, std::nullopt,
-                                 std::nullopt, std::nullopt, 4.0f / 9, 0.0f}},
-                      CycleCase{20, {0.5f, 1.0f, std::nullopt, 0.0f}}),
-    [](const auto& info) { return std::to_string(static_cast<int>(info.param.fps)) + "fps"; });
+INSTANTIATE_TEST_SUITE_P(FrameRates, BlinkerCycle,
+                         ::testing::Values(CycleCase{30, {1.0f / 3, 2.0f / 3, 1.0f, std::nullopt, 0.0f}},
+                                           CycleCase{60,
+                                                     {1.0f / 6, 2.0f / 6, 3.0f / 6, 4.0f / 6, 5.0f / 6, 1.0f,
+                                                      std::nullopt, std::nullopt, std::nullopt, 4.0f / 9, 0.0f}},
+                                           CycleCase{20, {0.5f, 1.0f, std::nullopt, 0.0f}}),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.fps)) + "fps"; });
 
 TEST(Blinker, DisablingStopsAtOnceAndEnablingStartsAFreshWait) {
     constexpr std::uint32_t seed = 11;

@@ -20,7 +20,8 @@ struct ProxyWrite {
 // owns (so it can be read after the proxy is destroyed).
 class RecordingProxy : public Engine::Component, public Vrm::IBlendShapeProxy {
 public:
-    RecordingProxy(Engine::SceneObject& owner, std::vector<ProxyWrite>& journal) : Component(owner), journal_(journal) {}
+    RecordingProxy(Engine::SceneObject& owner, std::vector<ProxyWrite>& journal)
+        : Component(owner), journal_(journal) {}
 
     void ImmediatelySetValue(Vrm::BlendShapePreset preset, float value) override {
         journal_.push_back({GetRuntime().GetTime().FrameCount(), preset, value});

@@ -15,8 +15,8 @@ namespace {
 struct Rotation {
     float x = 0, y = 0, z = 0, w = 1;
     static constexpr auto JsonFields() {
-        return std::make_tuple(JsonField("x", &Rotation::x), JsonField("y", &Rotation::y),
-                               JsonField("z", &Rotation::z), JsonField("w", &Rotation::w));
+        return std::make_tuple(JsonField("x", &Rotation::x), JsonField("y", &Rotation::y), JsonField("z", &Rotation::z),
+                               JsonField("w", &Rotation::w));
     }
 };
 
@@ -31,11 +31,10 @@ struct Item {
     Rotation pose;
     std::vector<Rotation> keys;
     static constexpr auto JsonFields() {
-        return std::make_tuple(JsonField("id", &Item::id), JsonField("count", &Item::count),
-                               JsonField("size", &Item::size), JsonField("price", &Item::price),
-                               JsonField("listed", &Item::listed), JsonField("note", &Item::note),
-                               JsonField("tags", &Item::tags), JsonField("pose", &Item::pose),
-                               JsonField("keys", &Item::keys));
+        return std::make_tuple(
+            JsonField("id", &Item::id), JsonField("count", &Item::count), JsonField("size", &Item::size),
+            JsonField("price", &Item::price), JsonField("listed", &Item::listed), JsonField("note", &Item::note),
+            JsonField("tags", &Item::tags), JsonField("pose", &Item::pose), JsonField("keys", &Item::keys));
     }
 };
 

@@ -82,8 +82,8 @@ TEST(Lifecycle, WholeFrameOrder) {
     runtime.QueueMessage("P", "Ping", "two");
     runtime.RunFrame(1.0f / 30);
     EXPECT_THAT(journal, ElementsAre("P.Ping(two)", "P.Update", "BeforeRoutines", "routine", "timer", "posted",
-                                     "Animation", "P.LateUpdate", "AfterLateUpdate", "Render", "P.OnPostRender",
-                                     "Gui", "P.OnGUI(Layout)", "P.OnGUI(Repaint)", "Victim.OnDestroy", "Present"));
+                                     "Animation", "P.LateUpdate", "AfterLateUpdate", "Render", "P.OnPostRender", "Gui",
+                                     "P.OnGUI(Layout)", "P.OnGUI(Repaint)", "Victim.OnDestroy", "Present"));
 }
 
 TEST(Lifecycle, StartOnceBeforeFirstUpdateAndLateAdditionsStartNextFrame) {
@@ -97,8 +97,7 @@ TEST(Lifecycle, StartOnceBeforeFirstUpdateAndLateAdditionsStartNextFrame) {
     journal.clear();
 
     runtime.RunFrame(0.1f);
-    EXPECT_THAT(journal, ElementsAre("A.Start", "A.Update", "B.Awake", "B.OnEnable", "A.LateUpdate",
-                                     "A.OnPostRender"));
+    EXPECT_THAT(journal, ElementsAre("A.Start", "A.Update", "B.Awake", "B.OnEnable", "A.LateUpdate", "A.OnPostRender"));
     journal.clear();
     runtime.RunFrame(0.1f);
     EXPECT_THAT(journal, ElementsAre("B.Start", "A.Update", "B.Update", "A.LateUpdate", "B.LateUpdate",
@@ -231,7 +230,8 @@ TEST(Lifecycle, SystemsBoundToAnOwnerEndWithIt) {
     Runtime runtime;
     SceneObject& owner = runtime.CreateObject("Owner");
     int bound = 0, free = 0;
-    runtime.AddSystem(FramePhase::Render, [&] { ++bound; }, Ref<Object>(&owner));
+    runtime.AddSystem(
+        FramePhase::Render, [&] { ++bound; }, Ref<Object>(&owner));
     runtime.AddSystem(FramePhase::Render, [&] {
         ++free;
         if (free == 2) runtime.Destroy(owner); // requested in this frame's Render phase

@@ -1,6 +1,6 @@
 // Checked against worked examples and glm's matrix path, never against the formulas under test.
-#include "Engine/Core/Random.h"
 #include "Engine/Math/Math.h"
+#include "Engine/Core/Random.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ float Length(const Quaternion& q) { return std::sqrt(q.x * q.x + q.y * q.y + q.z
 // Same rotation: q and -q are equal rotations.
 void ExpectSameRotation(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
     float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    EXPECT_NEAR(std::abs(dot), 1.0f, eps) << "a=(" << a.x << "," << a.y << "," << a.z << "," << a.w << ") b=("
-                                          << b.x << "," << b.y << "," << b.z << "," << b.w << ")";
+    EXPECT_NEAR(std::abs(dot), 1.0f, eps) << "a=(" << a.x << "," << a.y << "," << a.z << "," << a.w << ") b=(" << b.x
+                                          << "," << b.y << "," << b.z << "," << b.w << ")";
 }
 
 Quaternion About(const Vector3& axis, float degrees) { return glm::angleAxis(glm::radians(degrees), axis); }
@@ -75,9 +75,9 @@ TEST(Euler, DecompositionIsInZeroTo360) {
     struct Case {
         Vector3 in, out;
     };
-    for (const Case& c : {Case{{0, 0, -90}, {0, 0, 270}}, Case{{-30, 0, 0}, {330, 0, 0}},
-                          Case{{0, -45, 0}, {0, 315, 0}}, Case{{10, 20, 30}, {10, 20, 30}},
-                          Case{{0, 0, 360}, {0, 0, 0}}, Case{{0, 720 + 30, 0}, {0, 30, 0}}}) {
+    for (const Case& c :
+         {Case{{0, 0, -90}, {0, 0, 270}}, Case{{-30, 0, 0}, {330, 0, 0}}, Case{{0, -45, 0}, {0, 315, 0}},
+          Case{{10, 20, 30}, {10, 20, 30}}, Case{{0, 0, 360}, {0, 0, 0}}, Case{{0, 720 + 30, 0}, {0, 30, 0}}}) {
         SCOPED_TRACE(testing::Message() << c.in.x << "," << c.in.y << "," << c.in.z);
         Vector3 e = ToEuler(FromEuler(c.in));
         for (int i = 0; i < 3; ++i) {

@@ -93,8 +93,8 @@ TEST(HostMessages, QueuedFromAnotherThreadRunAtStartOfNextFrame) {
     // Queued during a frame: next frame, not this one.
     p.onUpdate = [&](Probe&) { runtime.QueueMessage("Target", "Poke", ""); };
     runtime.RunFrame(0.1f);
-    EXPECT_THAT(journal, ElementsAre("P.Ping(0)", "P.Ping(1)", "P.Ping(2)", "P.Update", "P.LateUpdate",
-                                     "P.OnPostRender"));
+    EXPECT_THAT(journal,
+                ElementsAre("P.Ping(0)", "P.Ping(1)", "P.Ping(2)", "P.Update", "P.LateUpdate", "P.OnPostRender"));
     journal.clear();
     p.onUpdate = nullptr;
     runtime.RunFrame(0.1f);

@@ -202,8 +202,8 @@ TEST(Routines, FailuresSurfaceInTheParentOrAreLogged) {
     }(uncaught));
 
     RunFrames(runtime, 4);
-    EXPECT_THAT(journal, ElementsAre("caught nested broke 0", "parent goes on 1", "caught nested broke 1",
-                                     "parent goes on 2"));
+    EXPECT_THAT(journal,
+                ElementsAre("caught nested broke 0", "parent goes on 1", "caught nested broke 1", "parent goes on 2"));
     EXPECT_TRUE(uncaught.empty());
     EXPECT_EQ(log.Count(LogLevel::Exception), 2u);
     EXPECT_TRUE(log.Contains("first step broke"));

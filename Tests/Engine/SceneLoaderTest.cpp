@@ -46,9 +46,8 @@ public:
         journal->push_back(Owner().Name() + ".Deserialize");
     }
     void Awake() override {
-        journal->push_back(Owner().Name() + ".Awake speed=" + std::to_string(speed) + " label=" + label +
-                           " other=" + (other ? other->Name() : "none") + " target=" +
-                           (target ? target->Owner().Name() : "none"));
+        journal->push_back(Owner().Name() + ".Awake speed=" + std::to_string(speed) + " label=" + label + " other=" +
+                           (other ? other->Name() : "none") + " target=" + (target ? target->Owner().Name() : "none"));
     }
 };
 
@@ -137,7 +136,8 @@ TEST_F(SceneLoaderTest, BadFilesThrowWithAMessageAndLeaveNoHalfBuiltObjects) {
 
 TEST_F(SceneLoaderTest, BadSettingsAreLoggedAndTheComponentStillWakes) {
     LogCapture log;
-    runtime.LoadScene(Write(R"({"objects":[{"name":"A","components":[{"type":"Settled","settings":{"speed":"fast"}}]}]})"));
+    runtime.LoadScene(
+        Write(R"({"objects":[{"name":"A","components":[{"type":"Settled","settings":{"speed":"fast"}}]}]})"));
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(log.Contains("speed")) << log.Entries().front().text;
     EXPECT_THAT(journal, ElementsAre("A.Awake speed=1.000000 label=default other=none target=none"));

@@ -1,6 +1,6 @@
 // World and local placement through a parent chain, checked against matrices built with glm.
-#include "Engine/Core/Runtime.h"
 #include "Engine/Core/Transform.h"
+#include "Engine/Core/Runtime.h"
 #include "Engine/Math/Math.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,7 +1,7 @@
+#include "Scripts/HostBridge.h"
 #include "Engine/Core/Runtime.h"
 #include "Host/RecordingBridge.h"
 #include "Host/StdioBridge.h"
-#include "Scripts/HostBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ TEST(HostBridge, EachCallReachesTheBridgeClassWithTypedArguments) {
         {[] { HostBridge::onVrmLoadedFromPath("/a/b.vrm"); }, "onVrmLoadedFromPath", {std::string("/a/b.vrm")}},
         {[] { HostBridge::onFailedToLoadVrmFromPath("x"); }, "onFailedToLoadVrmFromPath", {std::string("x")}},
         {[] { HostBridge::onEncryptedVrmLoadedFromPath("e"); }, "onEncryptedVrmLoadedFromPath", {std::string("e")}},
-        {[] { HostBridge::onFailedToLoadEncryptedVrmFromPath("f"); }, "onFailedToLoadEncryptedVrmFromPath",
+        {[] { HostBridge::onFailedToLoadEncryptedVrmFromPath("f"); },
+         "onFailedToLoadEncryptedVrmFromPath",
          {std::string("f")}},
         {[] { HostBridge::onStartAnimation("WIN00"); }, "onStartAnimation", {std::string("WIN00")}},
         {[] { HostBridge::onRequestLoadRefreshToken(); }, "onRequestLoadRefreshToken", {}},
@@ -86,9 +87,10 @@ TEST(StdioBridge, WritesOneJsonLinePerCall) {
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
     std::fclose(out);
-    EXPECT_EQ(text, "{\"frame\":3,\"bridge\":\"onVrmLoadedFromPath\",\"args\":[\"x.vrm\"]}\n"
-                    "{\"frame\":4,\"bridge\":\"onUpdateFrame\",\"args\":[720,1280,5]}\n"
-                    "{\"frame\":4,\"bridge\":\"onChangedFullscreen\",\"args\":[true]}\n"
-                    "{\"frame\":4,\"bridge\":\"onReceivedItems\",\"args\":[\"[{\\\"a\\\":\\\"\xEF\xBF\xBD\\\"}]\\n\"]}\n"
-                    "{\"frame\":4,\"bridge\":\"onStart\",\"args\":[]}\n");
+    EXPECT_EQ(text,
+              "{\"frame\":3,\"bridge\":\"onVrmLoadedFromPath\",\"args\":[\"x.vrm\"]}\n"
+              "{\"frame\":4,\"bridge\":\"onUpdateFrame\",\"args\":[720,1280,5]}\n"
+              "{\"frame\":4,\"bridge\":\"onChangedFullscreen\",\"args\":[true]}\n"
+              "{\"frame\":4,\"bridge\":\"onReceivedItems\",\"args\":[\"[{\\\"a\\\":\\\"\xEF\xBF\xBD\\\"}]\\n\"]}\n"
+              "{\"frame\":4,\"bridge\":\"onStart\",\"args\":[]}\n");
 }

@@ -1,8 +1,8 @@
+#include "Host/StageApi.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneObject.h"
 #include "Host/Stage.h"
-#include "Host/StageApi.h"
 #include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
 
 #include <gtest/gtest.h>

@@ -14,8 +14,9 @@ struct HostGlContext::Egl {
 
 namespace {
 void Check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(std::string("test GL context: ") + what + " failed, EGL error " +
-                                      std::to_string(eglGetError()));
+    if (!ok)
+        throw std::runtime_error(std::string("test GL context: ") + what + " failed, EGL error " +
+                                 std::to_string(eglGetError()));
 }
 // Mesa's surfaceless platform needs no window system; it still offers pbuffers.
 EGLDisplay HeadlessDisplay() {
@@ -31,9 +32,21 @@ EGLDisplay HeadlessDisplay() {
 HostGlContext::HostGlContext() : egl_(std::make_unique<Egl>()) {
     egl_->display = HeadlessDisplay();
     Check(egl_->display != EGL_NO_DISPLAY && eglInitialize(egl_->display, nullptr, nullptr), "eglInitialize");
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_DEPTH_SIZE, 24, EGL_NONE};
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES3_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       24,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     Check(eglChooseConfig(egl_->display, configAttributes, &config, 1, &count) && count == 1, "eglChooseConfig");

@@ -83,7 +83,11 @@ TEST_F(JniBridgeCalls, TextReachesJavaAsTheSameCharacters) {
         {"\xE3\x82\xA2\xE3\x83\x90\xE3\x82\xBF\xE3\x83\xBC", "30a2 30d0 30bf 30fc",
          "\xE3\x82\xA2\xE3\x83\x90\xE3\x82\xBF\xE3\x83\xBC"},
         // Not UTF-8: each bad byte arrives as U+FFFD.
-        {"a\xFF" "b\xC3", "61 fffd 62 fffd", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {"a\xFF"
+         "b\xC3",
+         "61 fffd 62 fffd",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
         const HostValue args[] = {c.utf8};
@@ -158,8 +162,7 @@ TEST_F(JniBridgeCalls, ANativeThreadIsAttachedAndSeesTheClassesOfTheHostLoader) 
     JNIEnv* env = JniTest::Env();
     Host::Jni::LocalFrame frame(env, 8);
     jclass loaders = JniTest::Class("jnitest/Loaders");
-    jmethodID forFolder =
-        env->GetStaticMethodID(loaders, "forFolder", "(Ljava/lang/String;)Ljava/lang/ClassLoader;");
+    jmethodID forFolder = env->GetStaticMethodID(loaders, "forFolder", "(Ljava/lang/String;)Ljava/lang/ClassLoader;");
     jmethodID threadExists = env->GetStaticMethodID(loaders, "threadExists", "(Ljava/lang/String;)Z");
     ASSERT_TRUE(forFolder && threadExists) << JniTest::TakeException();
     jobject loader =

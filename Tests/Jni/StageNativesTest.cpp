@@ -107,8 +107,8 @@ TEST_F(StageNatives, AStageMadeThroughTheNativesCallsTheHostThroughJni) {
     jclass localStage = JniTest::Class("jnitest/LocalStage");
     ASSERT_EQ(Host::Jni::RegisterStageNatives(env, localStage), JNI_OK) << JniTest::TakeException();
     JavaStage natives(localStage);
-    jmethodID sendFromNewThread = env->GetStaticMethodID(
-        localStage, "sendFromNewThread", "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+    jmethodID sendFromNewThread = env->GetStaticMethodID(localStage, "sendFromNewThread",
+                                                         "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
     ASSERT_NE(sendFromNewThread, nullptr) << JniTest::TakeException();
 
     const jlong stage = natives.Create();
@@ -177,8 +177,8 @@ TEST_F(StageNatives, TheHostAppLoadsTheLibraryAndRunsAStage) {
         ASSERT_EQ(JniTest::Vm()->AttachCurrentThread(reinterpret_cast<void**>(&env), &args), JNI_OK);
         {
             jclass type = env->FindClass(HOST_BRIDGE_PACKAGE "/DorozarStage");
-            jmethodID send = type ? env->GetStaticMethodID(
-                                        type, "sendMessage", "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V")
+            jmethodID send = type ? env->GetStaticMethodID(type, "sendMessage",
+                                                           "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V")
                                   : nullptr;
             if (send)
                 env->CallStaticVoidMethod(type, send, stage, Host::Jni::ToJavaString(env, "NativeMessageEventProvider"),

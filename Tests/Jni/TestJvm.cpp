@@ -6,9 +6,7 @@
 
 // Under the leak checker: the JVM is never torn down, so what it allocated for itself is still
 // held at exit. Its own allocators are named here; what our code allocates is still checked.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:os::malloc\nleak:os::strdup\nleak:os::realloc\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:os::malloc\nleak:os::strdup\nleak:os::realloc\n"; }
 
 namespace JniTest {
 

@@ -16,7 +16,9 @@ using Names = std::vector<std::string>;
 namespace {
 
 // "onReceivedItems(String \"...\")", as the recording Java host writes a call.
-std::string JavaCall(const std::string& method, const std::string& text) { return method + "(String \"" + text + "\")"; }
+std::string JavaCall(const std::string& method, const std::string& text) {
+    return method + "(String \"" + text + "\")";
+}
 
 std::string TextOf(const std::string& call) {
     const std::size_t open = call.find("(String \"");

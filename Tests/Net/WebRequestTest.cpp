@@ -30,26 +30,28 @@ protected:
             res.status = std::stoi(req.matches[1]);
             res.set_content("{\"title\":\"status\"}", "application/json");
         });
-        server.Route("GET", "/drop", [](const httplib::Request&, httplib::Response&) {
-            RecordingServer::DropConnection();
-        });
+        server.Route("GET", "/drop",
+                     [](const httplib::Request&, httplib::Response&) { RecordingServer::DropConnection(); });
         server.Route("GET", "/truncated", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(1000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset > 0) return false; // the connection closes 600 bytes short
-                std::string part(400, 'x');
-                sink.write(part.data(), part.size());
-                return true;
-            });
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false; // the connection closes 600 bytes short
+                                         std::string part(400, 'x');
+                                         sink.write(part.data(), part.size());
+                                         return true;
+                                     });
         });
         server.Route("GET", "/slow", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(40000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                std::string part(4000, static_cast<char>('a' + offset / 4000));
-                sink.write(part.data(), part.size());
-                return true;
-            });
+            res.set_content_provider(40000, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                         std::string part(4000, static_cast<char>('a' + offset / 4000));
+                                         sink.write(part.data(), part.size());
+                                         return true;
+                                     });
         });
-        server.Route("GET", "/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        server.Route("GET", "/",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
         server.Start();
     }
 

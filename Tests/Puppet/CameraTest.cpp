@@ -92,8 +92,8 @@ TEST_F(CameraTest, ZoomFramesFromWholeBodyToFace) {
         float distance;
     };
     const Case cases[] = {
-        {"0", 2.060608f},  {"0.25", 1.387476f}, {"1", 0.109899f}, {"0.75", 0.412122f}, {" 1e-1 ", 1.791355f},
-        {"2", 0.109899f},  {"-1", 2.060608f},   {"abc", 2.060608f}, {"", 2.060608f},   {"0.5", 0.714344f},
+        {"0", 2.060608f}, {"0.25", 1.387476f}, {"1", 0.109899f},   {"0.75", 0.412122f}, {" 1e-1 ", 1.791355f},
+        {"2", 0.109899f}, {"-1", 2.060608f},   {"abc", 2.060608f}, {"", 2.060608f},     {"0.5", 0.714344f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -111,11 +111,16 @@ TEST_F(CameraTest, OffsetsAreClampedAndScaledByTheBody) {
         float vertical, horizontal;
     };
     const Case cases[] = {
-        {"ReceiveVerticalPositionOffset", "0", 0, 0},        {"ReceiveVerticalPositionOffset", "0.25", 0.62f, 0},
-        {"ReceiveVerticalPositionOffset", "1.5", 2.48f, 0},  {"ReceiveVerticalPositionOffset", "x", 2.48f, 0},
-        {"ReceiveVerticalPositionOffset", "-3", 0, 0},       {"ReceiveVerticalPositionOffset", "0.5", 1.24f, 0},
-        {"ReceiveHorizontalPositionOffset", "0", 1.24f, -0.3f}, {"ReceiveHorizontalPositionOffset", "0.25", 1.24f, -0.15f},
-        {"ReceiveHorizontalPositionOffset", "7", 1.24f, 0.3f},  {"ReceiveHorizontalPositionOffset", "", 1.24f, 0.3f},
+        {"ReceiveVerticalPositionOffset", "0", 0, 0},
+        {"ReceiveVerticalPositionOffset", "0.25", 0.62f, 0},
+        {"ReceiveVerticalPositionOffset", "1.5", 2.48f, 0},
+        {"ReceiveVerticalPositionOffset", "x", 2.48f, 0},
+        {"ReceiveVerticalPositionOffset", "-3", 0, 0},
+        {"ReceiveVerticalPositionOffset", "0.5", 1.24f, 0},
+        {"ReceiveHorizontalPositionOffset", "0", 1.24f, -0.3f},
+        {"ReceiveHorizontalPositionOffset", "0.25", 1.24f, -0.15f},
+        {"ReceiveHorizontalPositionOffset", "7", 1.24f, 0.3f},
+        {"ReceiveHorizontalPositionOffset", "", 1.24f, 0.3f},
         {"ReceiveHorizontalPositionOffset", "0.5", 1.24f, 0},
     };
     for (const Case& c : cases) {
@@ -149,7 +154,7 @@ TEST_F(CameraTest, TheCameraOrbitsTheVerticalAxisAndLooksAtTheLookAtHeight) {
         {"0", "390", "0.5", {-0.357172f, 1.24f, 0.618640f}},
         {"0", "0", "1", {0.3f, 1.24f, d}},    // the shift moves along the camera's right (-x here)
         {"0", "90", "1", {-d, 1.24f, 0.3f}},  // looking along +x, its right is -z
-        {"0", "180", "0", {0.3f, 1.24f, -d}},  // behind, looking along +z: offset 0 shifts to -right
+        {"0", "180", "0", {0.3f, 1.24f, -d}}, // behind, looking along +z: offset 0 shifts to -right
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vertical << " " << c.horizontal << " " << c.offset);

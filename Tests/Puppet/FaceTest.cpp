@@ -152,7 +152,7 @@ TEST_F(FaceTest, EveryLeftEyeMessagePostponesTheRestart) {
     Message("ReceiveBlendShapeBlinkLNormalized", "0.8"); // frame 0
     stage.Frames(14);
     Message("ReceiveBlendShapeBlinkLNormalized", "0.8"); // frame 15
-    stage.Frames(28);                                      // frame 43
+    stage.Frames(28);                                    // frame 43
     EXPECT_FALSE(stage.Blinker()->Enabled());
     EXPECT_FLOAT_EQ(Value(P::Blink_L), 0.8f);
     stage.Frames(2); // frame 45
@@ -227,18 +227,18 @@ TEST(FaceWithoutAvatar, EveryMessageBeforeTheFirstAvatarDoesNothing) {
     Engine::LogCapture log;
     stage.Frames(1);
     const char* numberMessages[] = {
-        "ReceiveNormalizedVolume",          "ReceiveBlendShapeANormalized",      "ReceiveBlendShapeINormalized",
-        "ReceiveBlendShapeUNormalized",     "ReceiveBlendShapeENormalized",      "ReceiveBlendShapeONormalized",
+        "ReceiveNormalizedVolume",           "ReceiveBlendShapeANormalized",      "ReceiveBlendShapeINormalized",
+        "ReceiveBlendShapeUNormalized",      "ReceiveBlendShapeENormalized",      "ReceiveBlendShapeONormalized",
         "ReceiveBlendShapeBlinkLNormalized", "ReceiveBlendShapeBlinkRNormalized", "ReceiveBlendShapeJoyNormalized",
-        "ReceiveBlendShapeFunNormalized",   "ReceiveBlendShapeSorrowNormalized", "ReceiveBlendShapeAngryNormalized",
+        "ReceiveBlendShapeFunNormalized",    "ReceiveBlendShapeSorrowNormalized", "ReceiveBlendShapeAngryNormalized",
     };
     for (const char* method : numberMessages) stage.Queue(inputs, method, "0.7");
     stage.Queue(inputs, "InitEmote");
     stage.Queue(inputs, "ReceivePhysicalHeadRotation", R"({"x":0,"y":0.7071068,"z":0,"w":0.7071068})");
     stage.Queue(inputs, "PlayMotion", "JUMP00");
     stage.Queue(inputs, "SetWaitMotion", "POSE05");
-    for (const char* method : {"ReceiveVerticalPositionOffset", "ReceiveHorizontalPositionOffset", "ReceiveVerticalRotation",
-                               "ReceiveHorizontalRotation", "ReceiveZoom"})
+    for (const char* method : {"ReceiveVerticalPositionOffset", "ReceiveHorizontalPositionOffset",
+                               "ReceiveVerticalRotation", "ReceiveHorizontalRotation", "ReceiveZoom"})
         stage.Queue("MainCamera", method, "0.3");
     stage.Frames(40);
 

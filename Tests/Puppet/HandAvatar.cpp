@@ -24,28 +24,31 @@ struct Joint {
 std::vector<Joint> Joints() {
     using B = HumanBodyBones;
     std::vector<Joint> joints = {
-        {B::Hips, B::LastBone, {0, 0.90f, 0}},      {B::Spine, B::Hips, {0, 0.98f, 0}},
-        {B::Chest, B::Spine, {0, 1.06f, 0}},        {B::UpperChest, B::Chest, {0, 1.14f, 0}},
-        {B::Neck, B::UpperChest, {0, 1.24f, 0}},    {B::Head, B::Neck, {0, 1.32f, 0}},
+        {B::Hips, B::LastBone, {0, 0.90f, 0}},         {B::Spine, B::Hips, {0, 0.98f, 0}},
+        {B::Chest, B::Spine, {0, 1.06f, 0}},           {B::UpperChest, B::Chest, {0, 1.14f, 0}},
+        {B::Neck, B::UpperChest, {0, 1.24f, 0}},       {B::Head, B::Neck, {0, 1.32f, 0}},
         {B::LeftEye, B::Head, {-0.03f, 1.38f, 0.06f}}, {B::RightEye, B::Head, {0.03f, 1.38f, 0.06f}},
     };
     for (float side : {-1.0f, 1.0f}) {
         const bool left = side < 0;
         auto pick = [left](B l, B r) { return left ? l : r; };
         joints.push_back({pick(B::LeftShoulder, B::RightShoulder), B::UpperChest, {side * 0.04f, 1.20f, 0}});
-        joints.push_back({pick(B::LeftUpperArm, B::RightUpperArm), pick(B::LeftShoulder, B::RightShoulder),
+        joints.push_back({pick(B::LeftUpperArm, B::RightUpperArm),
+                          pick(B::LeftShoulder, B::RightShoulder),
                           {side * 0.12f, 1.20f, 0}});
-        joints.push_back({pick(B::LeftLowerArm, B::RightLowerArm), pick(B::LeftUpperArm, B::RightUpperArm),
+        joints.push_back({pick(B::LeftLowerArm, B::RightLowerArm),
+                          pick(B::LeftUpperArm, B::RightUpperArm),
                           {side * 0.36f, 1.20f, 0}});
-        joints.push_back({pick(B::LeftHand, B::RightHand), pick(B::LeftLowerArm, B::RightLowerArm),
-                          {side * 0.58f, 1.20f, 0}});
+        joints.push_back(
+            {pick(B::LeftHand, B::RightHand), pick(B::LeftLowerArm, B::RightLowerArm), {side * 0.58f, 1.20f, 0}});
         joints.push_back({pick(B::LeftUpperLeg, B::RightUpperLeg), B::Hips, {side * 0.09f, 0.86f, 0}});
-        joints.push_back({pick(B::LeftLowerLeg, B::RightLowerLeg), pick(B::LeftUpperLeg, B::RightUpperLeg),
+        joints.push_back({pick(B::LeftLowerLeg, B::RightLowerLeg),
+                          pick(B::LeftUpperLeg, B::RightUpperLeg),
                           {side * 0.09f, 0.47f, 0}});
-        joints.push_back({pick(B::LeftFoot, B::RightFoot), pick(B::LeftLowerLeg, B::RightLowerLeg),
-                          {side * 0.09f, 0.08f, -0.01f}});
-        joints.push_back({pick(B::LeftToes, B::RightToes), pick(B::LeftFoot, B::RightFoot),
-                          {side * 0.09f, 0.02f, 0.08f}});
+        joints.push_back(
+            {pick(B::LeftFoot, B::RightFoot), pick(B::LeftLowerLeg, B::RightLowerLeg), {side * 0.09f, 0.08f, -0.01f}});
+        joints.push_back(
+            {pick(B::LeftToes, B::RightToes), pick(B::LeftFoot, B::RightFoot), {side * 0.09f, 0.02f, 0.08f}});
     }
     return joints;
 }
@@ -54,7 +57,8 @@ std::shared_ptr<Engine::Mesh> BoxMesh(const MeshBox& box) {
     auto mesh = std::make_shared<Engine::Mesh>();
     std::vector<Vector3> corners;
     for (int i = 0; i < 8; ++i)
-        corners.emplace_back(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z);
+        corners.emplace_back(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
+                             i & 4 ? box.max.z : box.min.z);
     mesh->SetPositions(std::move(corners));
     const std::uint32_t triangles[] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
                                        2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};

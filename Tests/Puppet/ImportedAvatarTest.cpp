@@ -66,7 +66,9 @@ protected:
     }
 
     DorozarIvazAvatar::AvatarComponentProvider& Registry() const { return stage->Registry(); }
-    Engine::Transform& Bone(HumanBodyBones bone) const { return *Registry().GetAvatarAnimator()->GetBoneTransform(bone); }
+    Engine::Transform& Bone(HumanBodyBones bone) const {
+        return *Registry().GetAvatarAnimator()->GetBoneTransform(bone);
+    }
 
     static inline std::unique_ptr<Engine::GraphicsDevice> device;
     static inline std::string deviceError;

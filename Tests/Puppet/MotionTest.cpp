@@ -141,7 +141,8 @@ TEST_F(MotionTest, TheStateHookNamesEveryMotionStateOnceAndNothingElse) {
     }
     stage.bridge.Clear();
     for (const char* other : {"RelaxedHands", "jump00", "Base Layer", "WAIT0"})
-        hook.OnStateEnter(Animator(), Engine::AnimatorStateInfo(other, std::string("Base Layer.") + other, 0, 1, false), 0);
+        hook.OnStateEnter(Animator(), Engine::AnimatorStateInfo(other, std::string("Base Layer.") + other, 0, 1, false),
+                          0);
     EXPECT_TRUE(stage.StartedAnimations().empty());
 }
 

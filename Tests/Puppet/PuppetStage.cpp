@@ -6,8 +6,8 @@
 #include "Engine/Rendering/RenderingComponents.h"
 #include "Scripts/CameraPositionController.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
-#include "Scripts/SerializableData/SerializableQuaternion.h"
 #include "Scripts/Infrastructure/CultureFloatParser.h"
+#include "Scripts/SerializableData/SerializableQuaternion.h"
 #include "Scripts/StageComponents.h"
 #include "Vrm/Blinker.h"
 

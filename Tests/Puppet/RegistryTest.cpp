@@ -30,8 +30,9 @@ TEST_F(RegistryTest, SetAvatarRegistersItsPartsAndAnnouncesItOnce) {
     EXPECT_EQ(registry.GetVRMBlendShapeProxy(), nullptr);
     EXPECT_EQ(registry.GetAvatarSecondory(), nullptr);
     EXPECT_TRUE(registry.GetAvatarSkinedMeshRenderers().empty());
-    EXPECT_EQ(registry.GetAvatarNativeMessageEventProvider(),
-              stage.runtime.Find("NativeMessageEventProvider")->GetComponent<Inputs::AvatarNativeMessageEventProvider>());
+    EXPECT_EQ(
+        registry.GetAvatarNativeMessageEventProvider(),
+        stage.runtime.Find("NativeMessageEventProvider")->GetComponent<Inputs::AvatarNativeMessageEventProvider>());
 
     int announcements = 0;
     Engine::SceneObject* listener = &stage.runtime.CreateObject("Listener");

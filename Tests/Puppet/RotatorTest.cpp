@@ -70,12 +70,12 @@ protected:
 
 TEST_F(RotatorTest, TheRollIsLimitedToSixtyDegreesEitherWay) {
     struct Case {
-        float x, y, z;    // device rotation
-        float limitedZ;   // roll after the limit
+        float x, y, z;  // device rotation
+        float limitedZ; // roll after the limit
     };
     const Case cases[] = {
-        {0, 0, 90, 60},   {0, 0, -90, -60}, {0, 0, 30, 30},   {20, 35, 30, 30},  {20, 35, 90, 60},
-        {-30, 300, -45, -45}, {0, 0, 170, 60}, {0, 0, -170, -60}, {10, -70, 61, 60}, {0, 0, 0, 0},
+        {0, 0, 90, 60},       {0, 0, -90, -60}, {0, 0, 30, 30},    {20, 35, 30, 30},  {20, 35, 90, 60},
+        {-30, 300, -45, -45}, {0, 0, 170, 60},  {0, 0, -170, -60}, {10, -70, 61, 60}, {0, 0, 0, 0},
     };
     avatar = stage.Load();
     for (const Case& c : cases) {

@@ -65,14 +65,10 @@ TEST_P(QualityLevelTest, LevelsChangeWhatIsDrawn) {
         };
         return !near(0, 0, 0) && !near(255, 255, 255) && !near(255, 0, 0);
     });
-    if (c.outlines)
-        EXPECT_GT(outline, 40);
-    else
-        EXPECT_EQ(outline, 0);
-    if (c.smoothEdges)
-        EXPECT_GT(mixed, 20);
-    else
-        EXPECT_EQ(mixed, 0);
+    if (c.outlines) EXPECT_GT(outline, 40);
+    else EXPECT_EQ(outline, 0);
+    if (c.smoothEdges) EXPECT_GT(mixed, 20);
+    else EXPECT_EQ(mixed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, QualityLevelTest,

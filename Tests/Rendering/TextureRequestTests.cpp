@@ -65,8 +65,8 @@ protected:
 
 // Four colours on the top row, four greys below.
 const std::vector<std::uint8_t> pictureRgba = {
-    255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255, 255, 255, 0,   255,
-    0,   0,   0,   255, 85,  85,  85,  255, 170, 170, 170, 255, 255, 255, 255, 255,
+    255, 0, 0, 255, 0,  255, 0,  255, 0,   0,   255, 255, 255, 255, 0,   255,
+    0,   0, 0, 255, 85, 85,  85, 255, 170, 170, 170, 255, 255, 255, 255, 255,
 };
 
 TEST_F(TextureRequestTest, PngLoadsOffTheFrameAndShowsAsStored) {
@@ -112,7 +112,7 @@ TEST_F(TextureRequestTest, JpegDecodes) {
 
 struct FailureCase {
     const char* name;
-    const char* file;     // written with `content` when set
+    const char* file; // written with `content` when set
     const char* content;
     const char* urlPrefix;
     const char* error;
@@ -131,13 +131,13 @@ TEST_P(TextureRequestFailureTest, FailsWithAReason) {
     EXPECT_NE(request->Error().find(c.error), std::string::npos) << request->Error();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextureRequestFailureTest,
-    ::testing::Values(FailureCase{"MissingFile", "absent.png", nullptr, "file://", "cannot open"},
-                      FailureCase{"NotAnImage", "text.png", "this is not a picture", "file://", "cannot decode"},
-                      FailureCase{"EmptyFile", "empty.png", "", "file://", "no image data"},
-                      FailureCase{"OtherScheme", "x.png", nullptr, "http://", "unsupported URL"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextureRequestFailureTest,
+                         ::testing::Values(FailureCase{"MissingFile", "absent.png", nullptr, "file://", "cannot open"},
+                                           FailureCase{"NotAnImage", "text.png", "this is not a picture", "file://",
+                                                       "cannot decode"},
+                                           FailureCase{"EmptyFile", "empty.png", "", "file://", "no image data"},
+                                           FailureCase{"OtherScheme", "x.png", nullptr, "http://", "unsupported URL"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace RenderTests

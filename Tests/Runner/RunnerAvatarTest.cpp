@@ -64,7 +64,8 @@ Engine::Quaternion Quat(const json& a) {
 }
 
 std::array<int, 3> Pixel(const Engine::Image& image, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
     return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
 }
 
@@ -106,8 +107,9 @@ TEST(RunnerAvatar, LoadsHandsOverAndWritesTheFrames) {
 
     const auto screens = Kind(run, "screen");
     ASSERT_EQ(screens.size(), 90u);
-    EXPECT_EQ(screens.back(),
-              json::parse(R"({"width":720,"height":1280,"fullScreen":false,"orientation":"Portrait","display":[720,1280]})"));
+    EXPECT_EQ(
+        screens.back(),
+        json::parse(R"({"width":720,"height":1280,"fullScreen":false,"orientation":"Portrait","display":[720,1280]})"));
 
     // After framing, the camera has the avatar's head in view and sees its face.
     const json camera = Kind(run, "camera").back();
@@ -139,7 +141,8 @@ TEST(RunnerAvatar, ScreenSizeAndDisplayDecideTheHandOver) {
         json screen;
         json handOver; // arguments without the handle; null: no hand-over
     } cases[] = {
-        {{}, json::parse(R"({"width":720,"height":1280,"fullScreen":false,"orientation":"Portrait","display":[720,1280]})"),
+        {{},
+         json::parse(R"({"width":720,"height":1280,"fullScreen":false,"orientation":"Portrait","display":[720,1280]})"),
          json::array({720, 1280})},
         {{"--size", "360x640"},
          json::parse(R"({"width":360,"height":640,"fullScreen":false,"orientation":"Portrait","display":[360,640]})"),
@@ -240,9 +243,10 @@ TEST(RunnerAvatar, AvatarTracesAreNullUntilTheAvatarArrives) {
 TEST(RunnerScript, ALineWaitsForItsBridgeCallAndTheLaterLinesMoveWithIt) {
     // The motion waits for the avatar; the emote reset one frame later and the volume at frame 5
     // keep their places after it.
-    const std::string script = R"({"after":"onVrmLoadedFromPath","object":"NativeMessageEventProvider","method":"PlayMotion","arg":"WIN00"})"
-                               "\n" +
-                               ProviderLine("InitEmote", "") + ProviderLine("ReceiveNormalizedVolume", "0.5", 5);
+    const std::string script =
+        R"({"after":"onVrmLoadedFromPath","object":"NativeMessageEventProvider","method":"PlayMotion","arg":"WIN00"})"
+        "\n" +
+        ProviderLine("InitEmote", "") + ProviderLine("ReceiveNormalizedVolume", "0.5", 5);
     const StageRun run = RunStage({"--avatar", sampleAvatar, "--trace", "inputs"}, script);
     ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
     const auto loaded = Calls(run, "onVrmLoadedFromPath");
@@ -259,8 +263,9 @@ TEST(RunnerScript, ALineWaitsForItsBridgeCallAndTheLaterLinesMoveWithIt) {
     EXPECT_EQ(run.lines.size(), static_cast<std::size_t>(waited + 5 + 30)) << "one second past the last line";
 
     // A call before the previous line ran does not count: this line waits to the end.
-    const StageRun late = RunStage({"--trace", "inputs", "--frames", "8"},
-                                   ProviderLine("InitEmote", "", 3) + R"({"after":"onStart"})" "\n");
+    const StageRun late =
+        RunStage({"--trace", "inputs", "--frames", "8"}, ProviderLine("InitEmote", "", 3) + R"({"after":"onStart"})"
+                                                                                            "\n");
     EXPECT_EQ(late.exitStatus, 0) << late.stderrText;
     EXPECT_EQ(late.lines.size(), 8u);
     EXPECT_NE(late.stderrText.find("the run ended at frame 8 before script line 2 ran (it waited for onStart)"),

@@ -77,7 +77,8 @@ TEST(RunnerService, RefusesSettingsThatAreNotTheFourTexts) {
     } cases[] = {
         {"{\"ClientId\":\"a\",\"ClientSecret\":\"" + secret + "\n", "is not valid JSON (at byte"},
         {"[]", "must hold a JSON object"},
-        {R"({"ClientId":"a","ClientSecret":"b","RedirectUri":"c"})", "\"FileDecryptPassword\" must be there and be a string"},
+        {R"({"ClientId":"a","ClientSecret":"b","RedirectUri":"c"})",
+         "\"FileDecryptPassword\" must be there and be a string"},
         {R"({"ClientId":"a","ClientSecret":"b","RedirectUri":"c","FileDecryptPassword":7})",
          "\"FileDecryptPassword\" must be there and be a string"},
         {R"({"ClientId":"a","ClientSecret":"b","RedirectUri":"c","FileDecryptPassword":"d","clientId":"e"})",
@@ -113,7 +114,8 @@ TEST(RunnerService, FollowedSignInLinksSendsTheProfileAndLoadsAnItemAvatar) {
     http.set_read_timeout(30, 0);
     const auto session = http.Post("/_control/sessions", "{}", "application/json");
     ASSERT_TRUE(session && session->status == 200);
-    const httplib::Headers bearer{{"Authorization", "Bearer " + json::parse(session->body)["access_token"].get<std::string>()}};
+    const httplib::Headers bearer{
+        {"Authorization", "Bearer " + json::parse(session->body)["access_token"].get<std::string>()}};
     const auto profile = http.Get("/user", bearer);
     const auto items = http.Get("/user/items", bearer);
     ASSERT_TRUE(profile && profile->status == 200 && items && items->status == 200);
@@ -143,9 +145,9 @@ TEST(RunnerService, FollowedSignInLinksSendsTheProfileAndLoadsAnItemAvatar) {
     const auto calls = ServiceCalls(run);
     std::vector<std::string> methods;
     for (const auto& call : calls) methods.push_back(call["bridge"]);
-    ASSERT_EQ(methods, (std::vector<std::string>{"onRequestLoadRefreshToken", "onFailedToCoordinateWithVarnelo",
-                                                 "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra",
-                                                 "onVrmLoaded"}))
+    ASSERT_EQ(methods,
+              (std::vector<std::string>{"onRequestLoadRefreshToken", "onFailedToCoordinateWithVarnelo",
+                                        "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra", "onVrmLoaded"}))
         << run.stderrText;
     const std::string refreshToken = calls[2]["args"][0];
     EXPECT_EQ(calls[3]["args"][0].get<std::string>(), profile->body) << "the profile body byte for byte";
@@ -163,16 +165,17 @@ TEST(RunnerService, FollowedSignInLinksSendsTheProfileAndLoadsAnItemAvatar) {
         const std::string target = line.substr(line.find(' ') + 1, line.rfind(' ') - line.find(' ') - 1);
         lines.push_back(line.substr(0, line.find(' ') + 1) + target.substr(0, target.find('?')));
         if (lines.back() == "GET /oauth/authorize") state = QueryValue(target, "state");
-        if (lines.back() == "POST /oauth/token") code = json::parse(requests[i]["body"].get<std::string>()).value("code", "");
+        if (lines.back() == "POST /oauth/token")
+            code = json::parse(requests[i]["body"].get<std::string>()).value("code", "");
         if (lines.back() == "GET /user") accessToken = Header(requests[i], "Authorization").substr(7);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"GET /oauth/authorize", "POST /oauth/token", "GET /user",
                                                "GET /files/" + fileId}));
 
     // None of what the link carries reaches the log.
-    const std::pair<const char*, std::string> secrets[] = {{"refresh token", refreshToken}, {"access token", accessToken},
-                                                           {"code", code},       {"state", state},
-                                                           {"client secret", clientSecret}, {"file password", password}};
+    const std::pair<const char*, std::string> secrets[] = {
+        {"refresh token", refreshToken}, {"access token", accessToken}, {"code", code}, {"state", state},
+        {"client secret", clientSecret}, {"file password", password}};
     for (const auto& [what, value] : secrets) {
         ASSERT_GE(value.size(), 8u) << what << " was not found";
         EXPECT_EQ(run.stderrText.find(value), std::string::npos) << what << " is in the log:\n" << run.stderrText;

@@ -72,10 +72,9 @@ TEST(RunnerInputsTrace, ShowsExactlyTheDeliveriesOfTheFrame) {
 }
 
 TEST(RunnerInputsTrace, HoldsTheValuesAtTheEndOfTheFrame) {
-    const std::string script = ProviderLine("ReceiveNormalizedVolume", "0.3", 1) +
-                               ProviderLine("ReceiveBlendShapeANormalized", "0.5", 1) +
-                               ProviderLine("ReceiveBlendShapeANormalized", "0.7", 1) +
-                               ProviderLine("ReceiveBlendShapeJoyNormalized", "2", 2);
+    const std::string script =
+        ProviderLine("ReceiveNormalizedVolume", "0.3", 1) + ProviderLine("ReceiveBlendShapeANormalized", "0.5", 1) +
+        ProviderLine("ReceiveBlendShapeANormalized", "0.7", 1) + ProviderLine("ReceiveBlendShapeJoyNormalized", "2", 2);
     const StageRun run = RunStage({"--trace", "inputs", "--frames", "3"}, script);
     ASSERT_EQ(run.lines.size(), 3u) << run.stderrText;
     const json zero = json::parse(
@@ -127,7 +126,8 @@ TEST(RunnerInputsTrace, HeadIsThePushOfEachFrame) {
         EXPECT_EQ(run.stderrText.find("[error] NativeMessageEventProvider.ReceivePhysicalHeadRotation") !=
                       std::string::npos,
                   c.logsError)
-            << c.what << "\n" << run.stderrText;
+            << c.what << "\n"
+            << run.stderrText;
     }
 }
 
@@ -139,19 +139,44 @@ TEST(RunnerScript, AMalformedLineStopsTheRunBeforeFrameOne) {
     } cases[] = {
         {good + "not json\n", "script line 2: not valid JSON"},
         {good + "\n\n[1,2]\n", "script line 4: a line must be a JSON object"},
-        {R"({"method":"InitEmote"})" "\n", "script line 1: \"object\" is missing"},
-        {R"({"object":"A"})" "\n", "script line 1: \"method\" is missing"},
-        {R"({"object":"A","method":"M","arg":3})" "\n", "script line 1: \"arg\" must be a string"},
-        {R"({"object":7,"method":"M"})" "\n", "script line 1: \"object\" must be a string"},
-        {R"({"frame":0,"object":"A","method":"M"})" "\n", "script line 1: \"frame\" must be a whole number"},
-        {R"({"frame":"2","object":"A","method":"M"})" "\n", "script line 1: \"frame\" must be a whole number"},
-        {R"({"frame":1.5,"object":"A","method":"M"})" "\n", "script line 1: \"frame\" must be a whole number"},
-        {ProviderLine("InitEmote", "", 5) + ProviderLine("InitEmote", "", 3), "script line 2: frame 3 comes before frame 5"},
-        {R"({"object":"A","method":"M","args":"x"})" "\n", "script line 1: unknown key \"args\""},
-        {R"({"after":"onVrmLoadded"})" "\n", "script line 1: \"after\" must name a bridge method"},
-        {R"({"after":3,"object":"A","method":"M"})" "\n", "script line 1: \"after\" must be a string"},
-        {R"({"after":"onStart","object":"A"})" "\n", "script line 1: \"method\" is missing"},
-        {R"({"after":"onStart","arg":"x"})" "\n", "script line 1: \"object\" is missing"},
+        {R"({"method":"InitEmote"})"
+         "\n",
+         "script line 1: \"object\" is missing"},
+        {R"({"object":"A"})"
+         "\n",
+         "script line 1: \"method\" is missing"},
+        {R"({"object":"A","method":"M","arg":3})"
+         "\n",
+         "script line 1: \"arg\" must be a string"},
+        {R"({"object":7,"method":"M"})"
+         "\n",
+         "script line 1: \"object\" must be a string"},
+        {R"({"frame":0,"object":"A","method":"M"})"
+         "\n",
+         "script line 1: \"frame\" must be a whole number"},
+        {R"({"frame":"2","object":"A","method":"M"})"
+         "\n",
+         "script line 1: \"frame\" must be a whole number"},
+        {R"({"frame":1.5,"object":"A","method":"M"})"
+         "\n",
+         "script line 1: \"frame\" must be a whole number"},
+        {ProviderLine("InitEmote", "", 5) + ProviderLine("InitEmote", "", 3),
+         "script line 2: frame 3 comes before frame 5"},
+        {R"({"object":"A","method":"M","args":"x"})"
+         "\n",
+         "script line 1: unknown key \"args\""},
+        {R"({"after":"onVrmLoadded"})"
+         "\n",
+         "script line 1: \"after\" must name a bridge method"},
+        {R"({"after":3,"object":"A","method":"M"})"
+         "\n",
+         "script line 1: \"after\" must be a string"},
+        {R"({"after":"onStart","object":"A"})"
+         "\n",
+         "script line 1: \"method\" is missing"},
+        {R"({"after":"onStart","arg":"x"})"
+         "\n",
+         "script line 1: \"object\" is missing"},
         {good + ProviderLine("ReceiveNormalizedVolume", "${LEVEL}", 2), "script line 2: ${LEVEL} has no value"},
     };
     for (const auto& c : cases) {
@@ -235,17 +260,18 @@ TEST(RunnerFlags, RunTheAskedFrames) {
         std::vector<std::string> args;
         std::size_t lines;
     } cases[] = {
-        {{"--frames", "3"}, 0},                                        // no trace: bridge calls only
-        {{"--trace", "all", "--frames", "2"}, 12},                     // all = six kinds
-        {{"--trace", "inputs,inputs", "--frames=2"}, 2},               // a kind once
-        {{"--trace", "inputs", "--fps", "5"}, 5},                      // one second by default
+        {{"--frames", "3"}, 0},                          // no trace: bridge calls only
+        {{"--trace", "all", "--frames", "2"}, 12},       // all = six kinds
+        {{"--trace", "inputs,inputs", "--frames=2"}, 2}, // a kind once
+        {{"--trace", "inputs", "--fps", "5"}, 5},        // one second by default
         {{"--trace", "inputs", "--realtime", "--fps", "200", "--frames", "3"}, 3},
         {{"--trace", "inputs", "--frames", "0"}, 0},
         {{"--trace", "inputs", "--seed", "42", "--frames", "1"}, 1},
         {{"--trace", "screen", "--fps-label", "--frames", "2"}, 2},
         // Accepted without a sign-in to show; the page would open only on CoordinateWithVarnelo.
         {{"--trace", "inputs", "--browser", "system", "--settings", "Assets/Settings/VarneloSettings.json",
-          "--service-base=http://127.0.0.1:9/", "--frames", "1"}, 1},
+          "--service-base=http://127.0.0.1:9/", "--frames", "1"},
+         1},
         {{"--trace", "inputs", "--browser=follow", "--frames", "1"}, 1},
     };
     for (const auto& c : cases) {
@@ -261,7 +287,8 @@ TEST(RunnerCulture, NumbersFollowTheProcessLocale) {
     const StageRun run = RunStage({"--trace", "inputs", "--frames", "1"}, script, false, "de_DE.UTF-8");
     ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
     ASSERT_EQ(run.lines.size(), 1u);
-    const json expectedInGerman = json::parse(R"([["OnReceiveBlendShapeANormalized",0.5],["OnReceiveBlendShapeANormalized",1000.25]])");
+    const json expectedInGerman =
+        json::parse(R"([["OnReceiveBlendShapeANormalized",0.5],["OnReceiveBlendShapeANormalized",1000.25]])");
     const json expectedInC = json::parse(R"([["OnReceiveBlendShapeANormalized",5]])");
     if (run.lines[0]["events"] == expectedInC) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
     EXPECT_EQ(run.lines[0]["events"], expectedInGerman);

@@ -43,8 +43,8 @@ protected:
         bytes_ = readFile(assetDir + "SampleAvatar.vrm");
         tinygltf::TinyGLTF loader;
         std::string err, warn;
-        loaded_ = loader.LoadBinaryFromMemory(&model_, &err, &warn, bytes_.data(),
-                                              static_cast<unsigned>(bytes_.size()));
+        loaded_ =
+            loader.LoadBinaryFromMemory(&model_, &err, &warn, bytes_.data(), static_cast<unsigned>(bytes_.size()));
         error_ = err;
     }
 
@@ -63,16 +63,13 @@ protected:
     static glm::vec3 worldPosition(int node) {
         std::map<int, int> parent;
         for (size_t i = 0; i < model_.nodes.size(); ++i) {
-            for (int c : model_.nodes[i].children)
-                parent[c] = static_cast<int>(i);
+            for (int c : model_.nodes[i].children) parent[c] = static_cast<int>(i);
         }
         glm::vec3 p(0.0f);
         for (int n = node;; n = parent.at(n)) {
             const auto& t = model_.nodes[static_cast<size_t>(n)].translation;
-            if (!t.empty())
-                p += glm::vec3(t[0], t[1], t[2]);
-            if (!parent.count(n))
-                return p;
+            if (!t.empty()) p += glm::vec3(t[0], t[1], t[2]);
+            if (!parent.count(n)) return p;
         }
     }
 
@@ -126,8 +123,7 @@ TEST_F(SampleAvatar, MapsEveryRequiredHumanBoneToItsOwnRestPoseNode) {
         const auto& n = model_.nodes[static_cast<size_t>(node)];
         EXPECT_TRUE(n.rotation.empty() && n.scale.empty() && n.matrix.empty()) << n.name << " is not at rest";
     }
-    for (const auto& name : required)
-        EXPECT_TRUE(nodeOf.count(name)) << name;
+    for (const auto& name : required) EXPECT_TRUE(nodeOf.count(name)) << name;
     EXPECT_TRUE(nodeOf.count("leftEye") && nodeOf.count("rightEye") && nodeOf.count("leftThumbProximal") &&
                 nodeOf.count("rightIndexProximal") && nodeOf.count("leftToes"));
 
@@ -144,8 +140,7 @@ TEST_F(SampleAvatar, BindsEveryPresetInRange) {
                                         "blink",   "blink_l", "blink_r",  "joy",      "angry",    "sorrow",
                                         "fun",     "lookup",  "lookdown", "lookleft", "lookright"};
     std::set<std::string> materials;
-    for (const auto& m : model_.materials)
-        materials.insert(m.name);
+    for (const auto& m : model_.materials) materials.insert(m.name);
     std::set<std::string> seen;
     int materialBinds = 0;
     const auto& groups = vrm().Get("blendShapeMaster").Get("blendShapeGroups");
@@ -170,13 +165,11 @@ TEST_F(SampleAvatar, BindsEveryPresetInRange) {
         }
         const auto& values = group.Get("materialValues");
         for (size_t v = 0; v < values.ArrayLen(); ++v) {
-            EXPECT_TRUE(
-                materials.count(values.Get(static_cast<int>(v)).Get("materialName").Get<std::string>()));
+            EXPECT_TRUE(materials.count(values.Get(static_cast<int>(v)).Get("materialName").Get<std::string>()));
             ++materialBinds;
         }
     }
-    for (const auto& p : presets)
-        EXPECT_TRUE(seen.count(p)) << p;
+    for (const auto& p : presets) EXPECT_TRUE(seen.count(p)) << p;
     EXPECT_GT(materialBinds, 0);
 }
 
@@ -200,8 +193,7 @@ TEST_F(SampleAvatar, MorphTargetsMatchTheirPrimitives) {
             EXPECT_EQ(prim.targets.size(), mesh.primitives.front().targets.size()) << mesh.name;
             const size_t count = model_.accessors[static_cast<size_t>(prim.attributes.at("POSITION"))].count;
             for (const auto& target : prim.targets) {
-                EXPECT_EQ(model_.accessors[static_cast<size_t>(target.at("POSITION"))].count, count)
-                    << mesh.name;
+                EXPECT_EQ(model_.accessors[static_cast<size_t>(target.at("POSITION"))].count, count) << mesh.name;
                 ++targets;
             }
         }
@@ -248,8 +240,7 @@ TEST_F(SampleAvatar, FaceLooksTowardsPlusZAfterTheZFlip) {
     int faceMesh = -1;
     for (size_t g = 0; g < groups.ArrayLen(); ++g) {
         const auto& group = groups.Get(static_cast<int>(g));
-        if (group.Get("presetName").Get<std::string>() == "a")
-            faceMesh = number(group.Get("binds").Get(0).Get("mesh"));
+        if (group.Get("presetName").Get<std::string>() == "a") faceMesh = number(group.Get("binds").Get(0).Get("mesh"));
     }
     ASSERT_GE(faceMesh, 0);
     float nearest = 1e9f, farthest = -1e9f;

@@ -151,9 +151,7 @@ TEST(SpringBone, CentreCarriesTheChainWhenTheAvatarJumps) {
         rig.avatar->GetTransform().SetLocalRotation(Engine::Math::FromEuler({0.0f, 180.0f, 0.0f}));
         rig.runtime.RunFrame(1.0f / 30);
         float moved = MaxDistance(relativePose(rig), before);
-        if (withCentre)
-            EXPECT_LT(moved, 1e-4f) << "the chain moves with its centre";
-        else
-            EXPECT_GT(moved, 0.01f) << "without a centre the chain is left behind";
+        if (withCentre) EXPECT_LT(moved, 1e-4f) << "the chain moves with its centre";
+        else EXPECT_GT(moved, 0.01f) << "without a centre the chain is left behind";
     }
 }

@@ -30,10 +30,8 @@ TEST_P(SpringPause, StoppedSecondaryFreezesTheBonesAndResumesCalmly) {
     SpringRig rig;
     rig.Run(0.3f, 30); // mid-swing
     auto stop = [&](bool stopped) {
-        if (deactivateObject)
-            rig.secondary->SetActive(!stopped);
-        else
-            rig.spring->SetEnabled(!stopped);
+        if (deactivateObject) rig.secondary->SetActive(!stopped);
+        else rig.spring->SetEnabled(!stopped);
     };
     stop(true);
     std::vector<Quaternion> frozen = LocalRotations(rig);

@@ -95,7 +95,10 @@ TEST(CultureFloatParser, ReadsTheCulturesNumbersAndRejectsEverythingElse) {
         {&german, "1,5,0", no},
         {&german, "1.", no},
         // multi-byte group separator
-        {&french, "1\xE2\x80\xAF" "000,5", 1000.5f},
+        {&french,
+         "1\xE2\x80\xAF"
+         "000,5",
+         1000.5f},
         {&french, "1 000,5", no},
         {&french, "1\xE2\x80", no},
         {&swiss, "1'000.5", 1000.5f},

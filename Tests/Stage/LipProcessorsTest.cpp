@@ -33,7 +33,8 @@ namespace {
 
 std::string Describe(const std::vector<RecordingProxy::Write>& writes) {
     std::string text;
-    for (const auto& [preset, value] : writes) text += std::string(ToString(preset)) + "=" + std::to_string(value) + " ";
+    for (const auto& [preset, value] : writes)
+        text += std::string(ToString(preset)) + "=" + std::to_string(value) + " ";
     return text;
 }
 
@@ -141,9 +142,10 @@ TEST(LipProcessors, AbsentProxyIsNoFaultAndNothingAllocates) {
 
     allocations = 0;
     countAllocations = true;
-    for (Vrm::IBlendShapeProxy* target : {static_cast<Vrm::IBlendShapeProxy*>(nullptr), static_cast<Vrm::IBlendShapeProxy*>(&proxy)}) {
-        for (ILipBlendShapeProcessor* p : {static_cast<ILipBlendShapeProcessor*>(&asIt),
-                                           static_cast<ILipBlendShapeProcessor*>(&exclusive)}) {
+    for (Vrm::IBlendShapeProxy* target :
+         {static_cast<Vrm::IBlendShapeProxy*>(nullptr), static_cast<Vrm::IBlendShapeProxy*>(&proxy)}) {
+        for (ILipBlendShapeProcessor* p :
+             {static_cast<ILipBlendShapeProcessor*>(&asIt), static_cast<ILipBlendShapeProcessor*>(&exclusive)}) {
             p->SetLipANormalized(target, 0.5f);
             p->SetLipINormalized(target, 0.5f);
             p->SetLipUNormalized(target, 0.5f);

@@ -59,7 +59,8 @@ protected:
         provider->OnSetWaitMotion().Subscribe([this](DorozarIvazAvatar::WaitMotions m) {
             deliveries.emplace_back("SetWaitMotion", std::string(ToString(m)));
         });
-        provider->OnReceivePhysicalHeadRotation().Subscribe([this](const Engine::Quaternion& q) { pushes.push_back(q); });
+        provider->OnReceivePhysicalHeadRotation().Subscribe(
+            [this](const Engine::Quaternion& q) { pushes.push_back(q); });
         subscribing = false;
     }
 
@@ -74,18 +75,12 @@ protected:
 };
 
 const char* const numberMessages[][2] = {
-    {"ReceiveNormalizedVolume", "volume"},
-    {"ReceiveBlendShapeANormalized", "A"},
-    {"ReceiveBlendShapeINormalized", "I"},
-    {"ReceiveBlendShapeUNormalized", "U"},
-    {"ReceiveBlendShapeENormalized", "E"},
-    {"ReceiveBlendShapeONormalized", "O"},
-    {"ReceiveBlendShapeBlinkLNormalized", "BlinkL"},
-    {"ReceiveBlendShapeBlinkRNormalized", "BlinkR"},
-    {"ReceiveBlendShapeJoyNormalized", "Joy"},
-    {"ReceiveBlendShapeFunNormalized", "Fun"},
-    {"ReceiveBlendShapeSorrowNormalized", "Sorrow"},
-    {"ReceiveBlendShapeAngryNormalized", "Angry"},
+    {"ReceiveNormalizedVolume", "volume"},           {"ReceiveBlendShapeANormalized", "A"},
+    {"ReceiveBlendShapeINormalized", "I"},           {"ReceiveBlendShapeUNormalized", "U"},
+    {"ReceiveBlendShapeENormalized", "E"},           {"ReceiveBlendShapeONormalized", "O"},
+    {"ReceiveBlendShapeBlinkLNormalized", "BlinkL"}, {"ReceiveBlendShapeBlinkRNormalized", "BlinkR"},
+    {"ReceiveBlendShapeJoyNormalized", "Joy"},       {"ReceiveBlendShapeFunNormalized", "Fun"},
+    {"ReceiveBlendShapeSorrowNormalized", "Sorrow"}, {"ReceiveBlendShapeAngryNormalized", "Angry"},
 };
 
 } // namespace
@@ -97,9 +92,7 @@ TEST_F(ProviderTest, MessagesNotifyExactlyAsTheirStreamsPromise) {
         std::vector<Delivery> expected;
     } cases[] = {
         {"a vowel is delivered", {{"ReceiveBlendShapeANormalized", "0.5"}}, {{"A", Text(0.5f)}}},
-        {"no number, no delivery",
-         {{"ReceiveBlendShapeANormalized", "abc"}, {"ReceiveBlendShapeANormalized", ""}},
-         {}},
+        {"no number, no delivery", {{"ReceiveBlendShapeANormalized", "abc"}, {"ReceiveBlendShapeANormalized", ""}}, {}},
         {"an equal volume is not repeated",
          {{"ReceiveNormalizedVolume", "0.3"}, {"ReceiveNormalizedVolume", "0.3"}},
          {{"volume", Text(0.3f)}}},
@@ -240,7 +233,8 @@ TEST_F(ProviderTest, NoTextBringsAnyMessageDown) {
     };
     std::vector<std::string> methods;
     for (const auto& [method, stream] : numberMessages) methods.emplace_back(method);
-    for (const char* m : {"ReceivePhysicalHeadRotation", "InitEmote", "PlayMotion", "SetWaitMotion"}) methods.emplace_back(m);
+    for (const char* m : {"ReceivePhysicalHeadRotation", "InitEmote", "PlayMotion", "SetWaitMotion"})
+        methods.emplace_back(m);
 
     Engine::LogCapture quiet; // the head rotation errors are expected
     std::size_t emotes = 0;

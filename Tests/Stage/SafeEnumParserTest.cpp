@@ -1,6 +1,6 @@
+#include "Scripts/Infrastructure/SafeEnumParser.h"
 #include "Scripts/DorozarIvazAvatar/Motions.h"
 #include "Scripts/DorozarIvazAvatar/WaitMotions.h"
-#include "Scripts/Infrastructure/SafeEnumParser.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +24,27 @@ TEST(SafeEnumParser, AcceptsExactNamesAndNumbersOfDefinedMembers) {
         std::string text;
         std::optional<Motions> expected;
     } cases[] = {
-        {"JUMP00", Motions::JUMP00}, {"WAIT03", Motions::WAIT03}, {"3", Motions::WIN00},
-        {"0", Motions::JUMP00},      {"+7", Motions::WAIT03},     {"007", Motions::WAIT03},
-        {"-0", Motions::JUMP00},     {"jump00", std::nullopt},    {"Jump00", std::nullopt},
-        {"8", std::nullopt},         {"-1", std::nullopt},        {"JUMP00 ", std::nullopt},
-        {" 3", std::nullopt},        {"3.0", std::nullopt},       {"", std::nullopt},
-        {"+", std::nullopt},         {"-", std::nullopt},         {"+-3", std::nullopt},
-        {"WALK00_F", std::nullopt},  {"4294967299", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"JUMP00", Motions::JUMP00},
+        {"WAIT03", Motions::WAIT03},
+        {"3", Motions::WIN00},
+        {"0", Motions::JUMP00},
+        {"+7", Motions::WAIT03},
+        {"007", Motions::WAIT03},
+        {"-0", Motions::JUMP00},
+        {"jump00", std::nullopt},
+        {"Jump00", std::nullopt},
+        {"8", std::nullopt},
+        {"-1", std::nullopt},
+        {"JUMP00 ", std::nullopt},
+        {" 3", std::nullopt},
+        {"3.0", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-3", std::nullopt},
+        {"WALK00_F", std::nullopt},
+        {"4294967299", std::nullopt},
+        {"99999999999999999999", std::nullopt},
         {"JUMP00,WIN00", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(Parse<Motions>(c.text), c.expected) << "\"" << c.text << "\"";
@@ -56,7 +70,7 @@ TEST(SafeEnumParser, ParsesAnyDecimal32BitInteger) {
 
 TEST(MotionEnumerations, NamesAreTheProtocolWordsAndNeverShared) {
     const std::string motions[] = {"JUMP00", "JUMP01", "LOSE00", "WIN00", "DAMAGED00", "REFRESH00", "WAIT01", "WAIT03"};
-    const std::string waits[] = {"WAIT00", "WAIT02", "POSE01", "POSE02", "POSE05",
+    const std::string waits[] = {"WAIT00", "WAIT02", "POSE01", "POSE02",  "POSE05",
                                  "POSE14", "POSE17", "POSE23", "RUN00_F", "WALK00_F"};
     std::set<std::string> all;
     for (Motions m : DorozarIvazAvatar::AllMotions()) {

@@ -4,8 +4,8 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Material.h"
-#include "Engine/Rendering/Texture.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
+#include "Engine/Rendering/Texture.h"
 #include "Scripts/CameraPositionController.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
@@ -26,15 +26,15 @@ using Strings = std::vector<std::string>;
 class AvatarLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(StageRig::SampleAvatar())) GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
+        if (!std::filesystem::exists(StageRig::SampleAvatar()))
+            GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
         rig = std::make_unique<StageRig>();
         if (!rig->stage.Graphics()) GTEST_SKIP() << "no headless graphics device";
         rig->Frames(1);
         baseline = Device().LiveObjects();
         listener = &rig->Runtime().CreateObject("Listener");
-        rig->Registry().OnAvatarInitialized().Subscribe(*listener, [this] {
-            announcements.push_back(rig->LoadAnswers());
-        });
+        rig->Registry().OnAvatarInitialized().Subscribe(*listener,
+                                                        [this] { announcements.push_back(rig->LoadAnswers()); });
     }
 
     Engine::GraphicsDevice& Device() { return *rig->stage.Graphics(); }

@@ -23,7 +23,8 @@ const std::string key32 = "Xk2#rT9wLq7!mZ4vBn6$hJ3sDf8@cG1p";
 class EncryptedLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(StageRig::SampleAvatar())) GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
+        if (!std::filesystem::exists(StageRig::SampleAvatar()))
+            GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
         rig = std::make_unique<StageRig>();
         if (!rig->stage.Graphics()) GTEST_SKIP() << "no headless graphics device";
         avatar = ReadFileBytes(StageRig::SampleAvatar());
@@ -60,7 +61,8 @@ TEST_F(EncryptedLoadTest, EachKeyLengthLoadsAndTheHostHearsThePathOnly) {
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.Write("avatar" + std::to_string(index++) + ".bin", EncryptAvatarFile(avatar, c.key)).string();
+        const std::string path =
+            dir.Write("avatar" + std::to_string(index++) + ".bin", EncryptAvatarFile(avatar, c.key)).string();
         rig->bridge.Clear();
         rig->Queue("Avatar", "LoadEncryptedVRMFromPath", path + "," + c.keyText);
         ASSERT_TRUE(rig->WaitForLoadAnswers(1));

@@ -90,10 +90,8 @@ TEST_P(SpringBoneStageTest, ChainsSettleUnderGravity) {
         gravity = std::max(gravity, group->gravityPower);
     float drop = 0;
     for (std::size_t i = 0; i < rest.size(); ++i) drop += rest[i].y - settled[i].y;
-    if (gravity > 0)
-        EXPECT_GT(drop / static_cast<float>(rest.size()), 5e-4f) << "the chains hang lower than modelled";
-    else
-        EXPECT_LT(Largest(rest, settled), 0.01f) << "without gravity the chains keep their modelled shape";
+    if (gravity > 0) EXPECT_GT(drop / static_cast<float>(rest.size()), 5e-4f) << "the chains hang lower than modelled";
+    else EXPECT_LT(Largest(rest, settled), 0.01f) << "without gravity the chains keep their modelled shape";
 }
 
 TEST_P(SpringBoneStageTest, ChainsSwingWhenTheHeadTurnsAndSettleTurned) {

@@ -8,11 +8,11 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
-#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -36,7 +36,9 @@ StageRig::StageRig() : stage(Host::StageOptions{}, &bridge) {}
 
 StageRig::~StageRig() = default;
 
-std::filesystem::path StageRig::SampleAvatar() { return std::filesystem::path(STAGE_BINARY_DIR) / "assets/SampleAvatar.vrm"; }
+std::filesystem::path StageRig::SampleAvatar() {
+    return std::filesystem::path(STAGE_BINARY_DIR) / "assets/SampleAvatar.vrm";
+}
 
 std::filesystem::path StageRig::Godette() { return "../shared/fixtures/vrm/external/Godette_vrm_v4.vrm"; }
 

@@ -22,7 +22,8 @@ using Strings = std::vector<std::string>;
 class SupersededLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(StageRig::SampleAvatar())) GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
+        if (!std::filesystem::exists(StageRig::SampleAvatar()))
+            GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
         rig = std::make_unique<StageRig>();
         if (!rig->stage.Graphics()) GTEST_SKIP() << "no headless graphics device";
         const auto bytes = ReadFileBytes(StageRig::SampleAvatar());

@@ -60,7 +60,9 @@ protected:
     }
 
     Engine::UiImage& Image() { return *rig->Runtime().Find("Background")->GetComponent<Engine::UiImage>(); }
-    Engine::Vector2 Size() { return rig->Runtime().Find("Background")->GetComponent<Engine::RectTransform>()->SizeDelta(); }
+    Engine::Vector2 Size() {
+        return rig->Runtime().Find("Background")->GetComponent<Engine::RectTransform>()->SizeDelta();
+    }
     std::shared_ptr<Engine::Sprite> Sprite() { return Image().GetSprite(); }
 
     // Sends the message and runs frames until the picture changes or `log` holds an error.
@@ -81,7 +83,9 @@ protected:
         const std::size_t i = (std::size_t(y) * width + x) * 4;
         return {pixels.at(i), pixels.at(i + 1), pixels.at(i + 2)};
     }
-    std::vector<Colour> Corners() { return {PixelAt(0, 0), PixelAt(width - 1, 0), PixelAt(0, height - 1), PixelAt(width - 1, height - 1)}; }
+    std::vector<Colour> Corners() {
+        return {PixelAt(0, 0), PixelAt(width - 1, 0), PixelAt(0, height - 1), PixelAt(width - 1, height - 1)};
+    }
 
     TempDir dir;
     std::string portrait, landscape;
@@ -200,7 +204,8 @@ TEST_F(BackgroundImageTest, TheBackgroundIsBehindTheAvatar) {
     auto& camera = *rig->Runtime().Find("MainCamera")->GetComponent<Engine::Camera>();
     const Engine::Vector3 chest =
         rig->Registry().GetAvatarAnimator()->GetBoneTransform(Engine::HumanBodyBones::Chest)->Position();
-    const Engine::Vector4 clip = camera.ProjectionMatrix(float(width) / height) * camera.ViewMatrix() * Engine::Vector4(chest, 1);
+    const Engine::Vector4 clip =
+        camera.ProjectionMatrix(float(width) / height) * camera.ViewMatrix() * Engine::Vector4(chest, 1);
     const int x = int((clip.x / clip.w + 1) / 2 * width), y = int((1 - (clip.y / clip.w + 1) / 2) * height);
     ASSERT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << x << "," << y;
     EXPECT_FALSE(Near(PixelAt(x, y), red, 30));

@@ -111,7 +111,8 @@ private:
 class HandOverPictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(StageRig::SampleAvatar())) GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
+        if (!std::filesystem::exists(StageRig::SampleAvatar()))
+            GTEST_SKIP() << StageRig::SampleAvatar() << " is absent";
         rig = std::make_unique<StageRig>();
         if (!rig->stage.Graphics()) GTEST_SKIP() << "no headless graphics device";
         rig->Screen().SetDisplayResolution(width, height);
@@ -131,7 +132,8 @@ protected:
     // Where a world point shows in the picture (column, row from the top).
     std::array<float, 2> PixelOf(const Engine::Vector3& world) {
         auto& camera = *rig->Runtime().Find("MainCamera")->GetComponent<Engine::Camera>();
-        Engine::Vector4 clip = camera.ProjectionMatrix(float(width) / height) * camera.ViewMatrix() * Engine::Vector4(world, 1);
+        Engine::Vector4 clip =
+            camera.ProjectionMatrix(float(width) / height) * camera.ViewMatrix() * Engine::Vector4(world, 1);
         return {(clip.x / clip.w + 1) / 2 * width, (1 - (clip.y / clip.w + 1) / 2) * height};
     }
 
@@ -147,7 +149,8 @@ TEST_F(HandOverPictureTest, TheHostReadsThePictureThroughTheHandleAndMayMessTheC
     std::size_t differing = 0;
     for (int row = 0; row < height; ++row)
         for (int i = 0; i < width * 4; ++i)
-            differing += host.seen[std::size_t(row) * width * 4 + i] != before[std::size_t(height - 1 - row) * width * 4 + i];
+            differing +=
+                host.seen[std::size_t(row) * width * 4 + i] != before[std::size_t(height - 1 - row) * width * 4 + i];
     EXPECT_EQ(differing, 0u);
 
     // What the next frame must look like: the same avatar over another background.
@@ -200,7 +203,8 @@ TEST_F(HandOverPictureTest, TheMouthOpensInThePictureWithA) {
         for (int x = 0; x < width; ++x) {
             const std::size_t i = (std::size_t(y) * width + x) * 4;
             int difference = 0;
-            for (int c = 0; c < 3; ++c) difference = std::max(difference, std::abs(int(open[i + c]) - int(closed[i + c])));
+            for (int c = 0; c < 3; ++c)
+                difference = std::max(difference, std::abs(int(open[i + c]) - int(closed[i + c])));
             if (difference <= 24) continue;
             ++changed;
             top = std::min(top, float(y)), bottom = std::max(bottom, float(y));

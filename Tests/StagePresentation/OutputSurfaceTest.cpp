@@ -42,7 +42,8 @@ protected:
     }
     std::vector<bool> FullScreenReports() const {
         std::vector<bool> reports;
-        for (const auto& call : rig->bridge.CallsOf("onChangedFullscreen")) reports.push_back(std::get<bool>(call.args.at(0)));
+        for (const auto& call : rig->bridge.CallsOf("onChangedFullscreen"))
+            reports.push_back(std::get<bool>(call.args.at(0)));
         return reports;
     }
     Engine::Camera& Camera() { return *rig->Runtime().Find("MainCamera")->GetComponent<Engine::Camera>(); }

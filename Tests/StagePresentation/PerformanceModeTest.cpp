@@ -108,13 +108,15 @@ TEST_F(PerformanceModeTest, TheLowestModeFreezesTheSpringBonesWhileTheHeadTurns)
     Mode("VERY_LOW");
     EXPECT_FALSE(rig->Registry().GetAvatarSecondory()->ActiveInHierarchy());
     const Rotations frozen = SpringRotations();
-    const Engine::Vector3 facing = rig->Registry().GetAvatarAnimator()->GetBoneTransform(Engine::HumanBodyBones::Head)->Forward();
+    const Engine::Vector3 facing =
+        rig->Registry().GetAvatarAnimator()->GetBoneTransform(Engine::HumanBodyBones::Head)->Forward();
     rig->QueueHeadYaw(40);
     for (int frame = 0; frame < 20; ++frame) {
         rig->Frames(1);
         ASSERT_EQ(SpringRotations(), frozen) << "frame " << frame;
     }
-    EXPECT_LT(glm::dot(facing, rig->Registry().GetAvatarAnimator()->GetBoneTransform(Engine::HumanBodyBones::Head)->Forward()),
+    EXPECT_LT(glm::dot(facing,
+                       rig->Registry().GetAvatarAnimator()->GetBoneTransform(Engine::HumanBodyBones::Head)->Forward()),
               0.95f)
         << "the head did turn";
 
@@ -149,7 +151,8 @@ TEST_F(PerformanceModeTest, ASecondManagerFromALaterSceneLoadLeavesTheFirstInCha
     rig->Frames(2);
     EXPECT_TRUE(first);
     int managers = 0;
-    for (auto* object : rig->Runtime().Objects()) managers += object->GetComponent<Performance::PerformanceManager>() != nullptr;
+    for (auto* object : rig->Runtime().Objects())
+        managers += object->GetComponent<Performance::PerformanceManager>() != nullptr;
     EXPECT_EQ(managers, 1);
     EXPECT_EQ(&Manager(), first.Get());
     EXPECT_EQ(Performance::PerformanceManager::Instance(rig->Runtime()), first.Get());

@@ -31,9 +31,7 @@ protected:
         for (const auto& call : rig->bridge.Calls()) methods.push_back(call.method);
         return methods;
     }
-    FrameRateChecker& AddChecker() {
-        return rig->Runtime().Find("SceneInitializer")->AddComponent<FrameRateChecker>();
-    }
+    FrameRateChecker& AddChecker() { return rig->Runtime().Find("SceneInitializer")->AddComponent<FrameRateChecker>(); }
 
     std::unique_ptr<StageRig> rig;
 };

@@ -49,7 +49,8 @@ TEST_F(CoordinatorTest, AStoredTokenLinksTheAccountAndTheHostGetsProfileItemsAnd
 
     stage->Send("CoordinateWithVarnelo");
     ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceiveUserProfileFromOmbra") > 0; }));
-    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra"}));
+    EXPECT_EQ(Calls(),
+              (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra"}));
     EXPECT_TRUE(stage->OpenedPages().empty());
 
     const auto tokenRequests = stage->RequestsTo("/oauth/token");
@@ -88,8 +89,8 @@ TEST_F(CoordinatorTest, AStoredTokenLinksTheAccountAndTheHostGetsProfileItemsAnd
     ASSERT_EQ(stage->Registry().Avatar(), nullptr);
     stage->Send("LoadVRMFromNative", fileId);
     ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoaded") + Count("onFailedToLoadVrm") > 0; }, 20000));
-    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra",
-                              "onReceivedItems", "onVrmLoaded"}));
+    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken",
+                              "onReceiveUserProfileFromOmbra", "onReceivedItems", "onVrmLoaded"}));
     EXPECT_EQ(TextOf("onVrmLoaded"), fileId);
     ASSERT_NE(stage->Registry().Avatar(), nullptr) << "the downloaded avatar is registered";
     EXPECT_NE(stage->Registry().GetAvatarAnimator(), nullptr);
@@ -106,7 +107,8 @@ TEST_F(CoordinatorTest, AStoredTokenLinksTheAccountAndTheHostGetsProfileItemsAnd
     auto differing = [&](const std::vector<std::uint8_t>& picture) {
         std::size_t n = 0;
         for (std::size_t p = 0; p < picture.size(); p += 4)
-            n += !std::equal(picture.begin() + std::ptrdiff_t(p), picture.begin() + std::ptrdiff_t(p + 4), noAvatar.begin());
+            n += !std::equal(picture.begin() + std::ptrdiff_t(p), picture.begin() + std::ptrdiff_t(p + 4),
+                             noAvatar.begin());
         return n;
     };
     EXPECT_EQ(differing(noAvatar), 0u) << "the empty stage is one clear colour";
@@ -143,8 +145,9 @@ TEST_P(SignInTest, WithoutAUsableTokenTheSignInPageLinksThroughTheRedirect) {
     ASSERT_EQ(stage->OpenedPages().size(), 1u);
     const std::string page = stage->OpenedPages()[0];
     const auto& settings = stage->Settings();
-    const std::string prefix = stage->Server().BaseUrl() + "/oauth/authorize?response_type=code&redirect_uri=" +
-                               settings.redirectUri + "&client_id=" + settings.clientId + "&code_challenge=";
+    const std::string prefix = stage->Server().BaseUrl() +
+                               "/oauth/authorize?response_type=code&redirect_uri=" + settings.redirectUri +
+                               "&client_id=" + settings.clientId + "&code_challenge=";
     EXPECT_EQ(page.rfind(prefix, 0), 0u) << page;
     stage->Frames(10);
     EXPECT_EQ(Calls(), Names{"onRequestLoadRefreshToken"}) << "waits for the sign-in; no failure call";
@@ -153,7 +156,8 @@ TEST_P(SignInTest, WithoutAUsableTokenTheSignInPageLinksThroughTheRedirect) {
     const std::string query = stage->RedirectQuery(page);
     stage->SendTo(Manager, "OnAuthorizationCodeCallback", query);
     ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceiveUserProfileFromOmbra") > 0; }));
-    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra"}));
+    EXPECT_EQ(Calls(),
+              (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra"}));
     const auto exchange = stage->RequestsTo("/oauth/token").back();
     EXPECT_EQ(TokenRequestBody(exchange)["grant_type"], "authorization_code");
     EXPECT_EQ("code=" + TokenRequestBody(exchange)["code"].get<std::string>() + "&state=" + PageState(page), query);
@@ -212,7 +216,8 @@ TEST_F(CoordinatorTest, LinkingWithTheStoredTokenOnlyFailsWithoutOpeningThePage)
             stage->Frames(1);
             EXPECT_EQ(Count("onFailedToCoordinateWithVarnelo"), failures) << c.name << ": in the frame of the message";
         } else {
-            EXPECT_TRUE(stage->RunUntil([&] { return Count("onFailedToCoordinateWithVarnelo") == failures; })) << c.name;
+            EXPECT_TRUE(stage->RunUntil([&] { return Count("onFailedToCoordinateWithVarnelo") == failures; }))
+                << c.name;
             ++tokenRequests;
         }
         stage->Settle();
@@ -244,7 +249,8 @@ TEST_F(CoordinatorTest, OfTwoQuickSignInsOnlyTheSecondPageIsAccepted) {
     stage->SendTo(Manager, "OnAuthorizationCodeCallback", second);
     ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceiveUserProfileFromOmbra") > 0; }));
     stage->Settle();
-    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra"}))
+    EXPECT_EQ(Calls(),
+              (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra"}))
         << "one link; the first attempt keeps waiting on its own client";
     ASSERT_EQ(stage->RequestsTo("/oauth/token").size(), 1u);
     EXPECT_EQ("code=" + TokenRequestBody(stage->RequestsTo("/oauth/token")[0])["code"].get<std::string>() +
@@ -311,9 +317,10 @@ TEST_F(CoordinatorTest, ALaterAttemptUsesTheTokenTheHostLastHandedOverAndTheLink
     // The failed attempt leaves the linked API client in place.
     stage->Send("OnRequestItemsFromNative");
     ASSERT_TRUE(stage->RunUntil([&] { return Count("onReceivedItems") > 0; }));
-    EXPECT_EQ(stage->RequestsTo("/user/items")[0].Header("Authorization"), stage->RequestsTo("/user")[0].Header("Authorization"));
-    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra",
-                              "onFailedToCoordinateWithVarnelo", "onReceivedItems"}));
+    EXPECT_EQ(stage->RequestsTo("/user/items")[0].Header("Authorization"),
+              stage->RequestsTo("/user")[0].Header("Authorization"));
+    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken",
+                              "onReceiveUserProfileFromOmbra", "onFailedToCoordinateWithVarnelo", "onReceivedItems"}));
 }
 
 TEST_F(CoordinatorTest, TokensWithoutAnAccessTokenOrAFailedProfileRequestStopAfterTheStoreRequest) {
@@ -347,7 +354,8 @@ TEST_F(CoordinatorTest, TokensWithoutAnAccessTokenOrAFailedProfileRequestStopAft
     ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/user").empty(); }));
     stage->Settle();
     EXPECT_EQ(stage->Log().Entries().size(), logged);
-    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onRequestStoreRefreshToken"}));
+    EXPECT_EQ(Calls(),
+              (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onRequestStoreRefreshToken"}));
 
     // That link stands all the same: the items come.
     stage->Send("OnRequestItemsFromNative");
@@ -375,8 +383,8 @@ TEST_F(CoordinatorTest, ASceneChangeEndsTheCoordinatorsWaitsButNotTheRequests) {
     ASSERT_EQ(stage->RequestsTo("/files/" + std::string(AvatarFileId)).size(), 1u) << "the download ran on";
     stage->Send("OnRequestItemsFromNative");
     stage->Settle();
-    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken", "onReceiveUserProfileFromOmbra",
-                              "onRequestLoadRefreshToken"}));
+    EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken",
+                              "onReceiveUserProfileFromOmbra", "onRequestLoadRefreshToken"}));
     EXPECT_TRUE(stage->RequestsTo("/user/items").empty()) << "the new coordinator is not linked";
     EXPECT_EQ(stage->Registry().Avatar(), nullptr);
 }

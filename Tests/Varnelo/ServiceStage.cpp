@@ -51,10 +51,14 @@ std::string QueryValue(const std::string& query, const std::string& key) {
 std::filesystem::path SampleAvatar() { return std::filesystem::path(STAGE_BINARY_DIR) / "assets/SampleAvatar.vrm"; }
 
 bool IsCoordinatorCall(std::string_view method) {
-    static const std::set<std::string, std::less<>> methods{
-        "onRequestLoadRefreshToken",     "onRequestStoreRefreshToken", "onRequestDeleteRefreshToken",
-        "onFailedToCoordinateWithVarnelo", "onReceiveUserProfileFromOmbra", "onReceivedItems",
-        "onVrmLoaded",                   "onFailedToLoadVrm"};
+    static const std::set<std::string, std::less<>> methods{"onRequestLoadRefreshToken",
+                                                            "onRequestStoreRefreshToken",
+                                                            "onRequestDeleteRefreshToken",
+                                                            "onFailedToCoordinateWithVarnelo",
+                                                            "onReceiveUserProfileFromOmbra",
+                                                            "onReceivedItems",
+                                                            "onVrmLoaded",
+                                                            "onFailedToLoadVrm"};
     return methods.contains(method);
 }
 
@@ -95,10 +99,8 @@ bool ServiceStage::RunUntil(const std::function<bool()>& done, int maxFrames) {
         if (done()) return true;
         stage_->RunFrame(Step);
         // Transfers and the importer's workers move in real time; frames alone would race ahead.
-        if (pump.ActiveCount() > 0)
-            pump.WaitForActivity(std::chrono::milliseconds(5));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (pump.ActiveCount() > 0) pump.WaitForActivity(std::chrono::milliseconds(5));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
 }
@@ -106,10 +108,12 @@ bool ServiceStage::RunUntil(const std::function<bool()>& done, int maxFrames) {
 void ServiceStage::Settle(int maxFrames) {
     auto& pump = Engine::WebRequestSystem::Install(Runtime());
     int quiet = 0;
-    RunUntil([&] {
-        quiet = pump.ActiveCount() == 0 ? quiet + 1 : 0;
-        return quiet > 10;
-    }, maxFrames);
+    RunUntil(
+        [&] {
+            quiet = pump.ActiveCount() == 0 ? quiet + 1 : 0;
+            return quiet > 10;
+        },
+        maxFrames);
 }
 
 VarneloDevServer::DevServer::Tokens ServiceStage::IssueTokens(int userId) {
@@ -138,16 +142,20 @@ std::string ServiceStage::StandInBody(const std::string& path, int userId) {
     httplib::Client http(server_.BaseUrl());
     http.set_connection_timeout(5);
     http.set_read_timeout(5);
-    auto answer = http.Get(path, {{"Authorization", "Bearer " + tokens.accessToken},
-                                  {"Accept", "application/vnd.varnelo.v1+json"}});
+    auto answer = http.Get(
+        path, {{"Authorization", "Bearer " + tokens.accessToken}, {"Accept", "application/vnd.varnelo.v1+json"}});
     if (!answer || answer->status != 200) throw std::runtime_error("the stand-in did not answer " + path);
     return answer->body;
 }
 
 bool ServiceStage::RefreshesAtTheStandIn(const std::string& refreshToken) {
-    nlohmann::json body{{"grant_type", "refresh_token"}, {"client_id", settings_.clientId},
-                        {"client_secret", settings_.clientSecret}, {"redirect_uri", settings_.redirectUri},
-                        {"code", ""}, {"code_verifier", ""}, {"refresh_token", refreshToken}};
+    nlohmann::json body{{"grant_type", "refresh_token"},
+                        {"client_id", settings_.clientId},
+                        {"client_secret", settings_.clientSecret},
+                        {"redirect_uri", settings_.redirectUri},
+                        {"code", ""},
+                        {"code_verifier", ""},
+                        {"refresh_token", refreshToken}};
     httplib::Client http(server_.BaseUrl());
     http.set_connection_timeout(5);
     http.set_read_timeout(5);

@@ -55,7 +55,8 @@ TEST_P(AvatarStructure, RootCarriesTheHumanoidAtTheOrigin) {
     auto* animator = root->GetComponent<Engine::Animator>();
     ASSERT_NE(animator, nullptr);
     EXPECT_TRUE(animator->IsHuman());
-    for (HumanBodyBones bone : {HumanBodyBones::Hips, HumanBodyBones::Spine, HumanBodyBones::Neck, HumanBodyBones::Head})
+    for (HumanBodyBones bone :
+         {HumanBodyBones::Hips, HumanBodyBones::Spine, HumanBodyBones::Neck, HumanBodyBones::Head})
         EXPECT_NE(animator->GetBoneTransform(bone), nullptr) << Engine::ToName(bone);
     // Each mapped bone is the object made for its node.
     for (std::size_t b = 0; b < Engine::HumanBoneCount; ++b) {
@@ -136,25 +137,26 @@ TEST_P(AvatarStructure, BlendShapeProxyReadsBackEveryPreset) {
     EXPECT_EQ(proxy->GroupCount(), document.blendShapeGroups.size());
     using P = Vrm::BlendShapePreset;
     const std::array<std::pair<P, float>, 13> table{{{P::Neutral, 1.0f},
-                                                      {P::A, 0.7f},
-                                                      {P::I, 0.4f},
-                                                      {P::U, 0.0f},
-                                                      {P::E, 0.51f},
-                                                      {P::O, 0.49f},
-                                                      {P::Blink, 1.0f},
-                                                      {P::Blink_L, -1.0f},
-                                                      {P::Blink_R, 3.0f},
-                                                      {P::Joy, 0.6f},
-                                                      {P::Angry, 1.2f},
-                                                      {P::Sorrow, 0.25f},
-                                                      {P::Fun, -0.2f}}};
+                                                     {P::A, 0.7f},
+                                                     {P::I, 0.4f},
+                                                     {P::U, 0.0f},
+                                                     {P::E, 0.51f},
+                                                     {P::O, 0.49f},
+                                                     {P::Blink, 1.0f},
+                                                     {P::Blink_L, -1.0f},
+                                                     {P::Blink_R, 3.0f},
+                                                     {P::Joy, 0.6f},
+                                                     {P::Angry, 1.2f},
+                                                     {P::Sorrow, 0.25f},
+                                                     {P::Fun, -0.2f}}};
     for (const auto& [preset, value] : table) EXPECT_EQ(proxy->GetValue(preset), 0.0f) << Vrm::ToString(preset);
     for (const auto& [preset, value] : table) proxy->ImmediatelySetValue(preset, value);
     for (const auto& [preset, value] : table) EXPECT_EQ(proxy->GetValue(preset), value) << Vrm::ToString(preset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AvatarStructure,
-                         ::testing::Values(AvatarFile{"Godette", GodettePath}, AvatarFile{"SampleAvatar", SampleAvatarPath}),
+                         ::testing::Values(AvatarFile{"Godette", GodettePath},
+                                           AvatarFile{"SampleAvatar", SampleAvatarPath}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

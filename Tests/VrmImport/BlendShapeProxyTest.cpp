@@ -58,7 +58,7 @@ TEST_F(Proxy, MorphWeightsAddUpOverGroupsOnEveryInstance) {
         float w0, w1, w2;
     };
     // Not clamped on the way in or out.
-    const Case cases[] = {{0, 0, 0, 0, 0, 0},     {1, 0, 0, 100, 40, 0}, {0.5f, 1, 0, 50, 70, 0},
+    const Case cases[] = {{0, 0, 0, 0, 0, 0},         {1, 0, 0, 100, 40, 0},        {0.5f, 1, 0, 50, 70, 0},
                           {1, 1, 0.25f, 100, 90, 25}, {1.5f, -0.2f, 0, 150, 50, 0}, {0, 0, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         proxy->ImmediatelySetValue(BlendShapePreset::A, c.a);
@@ -95,7 +95,11 @@ TEST_F(Proxy, MaterialValuesBlendFromTheLoadedValue) {
     const Engine::Vector4 base{0.2f, 0.4f, 0.6f, 1.0f};
     std::vector<Group> groups(2);
     groups[0] = {"Angry", BlendShapePreset::Angry, false, {}, {Value("_Color", {1, 0, 0, 1})}};
-    groups[1] = {"Sorrow", BlendShapePreset::Sorrow, false, {}, {Value("_Color", {0, 0, 1, 1}), Value("_MainTex_ST_S", {2, 9, 0.5f, 9})}};
+    groups[1] = {"Sorrow",
+                 BlendShapePreset::Sorrow,
+                 false,
+                 {},
+                 {Value("_Color", {0, 0, 1, 1}), Value("_MainTex_ST_S", {2, 9, 0.5f, 9})}};
     proxy->SetGroups(std::move(groups));
 
     proxy->ImmediatelySetValue(BlendShapePreset::Angry, 0.5f);

@@ -19,7 +19,8 @@ namespace VrmImportTests {
 
 inline const std::filesystem::path FixtureDir = "../shared/fixtures/vrm/external";
 inline const std::filesystem::path GodettePath = FixtureDir / "Godette_vrm_v4.vrm";
-inline const std::filesystem::path SampleAvatarPath = std::filesystem::path(STAGE_BINARY_DIR) / "assets/SampleAvatar.vrm";
+inline const std::filesystem::path SampleAvatarPath =
+    std::filesystem::path(STAGE_BINARY_DIR) / "assets/SampleAvatar.vrm";
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 

@@ -129,10 +129,11 @@ TEST_F(Lifecycle, ParseFailureIsTimedAndThrown) {
 TEST_F(Lifecycle, BuildingWithoutAParsedFileFailsLater) {
     Vrm::ImporterContext context(*runtime);
     Answer answer;
-    context.LoadAsync([&] { ++answer.loaded; }, [&](std::exception_ptr e) {
-        ++answer.failed;
-        answer.error = e;
-    });
+    context.LoadAsync([&] { ++answer.loaded; },
+                      [&](std::exception_ptr e) {
+                          ++answer.failed;
+                          answer.error = e;
+                      });
     EXPECT_EQ(answer.failed, 0); // never from inside the call
     ASSERT_TRUE(RunUntilAnswered(answer));
     EXPECT_EQ(answer.failed, 1);

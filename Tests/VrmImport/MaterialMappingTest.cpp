@@ -33,8 +33,8 @@ TEST_P(MaterialMapping, RenderersDrawTheFilesMaterials) {
                                        [&](const Vrm::VrmMaterial& d) { return d.name == m->Name(); });
             ASSERT_NE(source, document.materials.end());
             const Vrm::MToonParameters& p = source->mtoon;
-            const bool unlit = p.shader != Vrm::MaterialShader::MToon &&
-                               (p.shader != Vrm::MaterialShader::Gltf || source->gltf.unlit);
+            const bool unlit =
+                p.shader != Vrm::MaterialShader::MToon && (p.shader != Vrm::MaterialShader::Gltf || source->gltf.unlit);
             EXPECT_EQ(m->Kind(), unlit ? Engine::ShaderKind::Unlit : Engine::ShaderKind::Toon);
             EXPECT_EQ(static_cast<int>(m->GetBlendMode()), static_cast<int>(p.blendMode));
             EXPECT_EQ(static_cast<int>(m->GetCullMode()), static_cast<int>(p.cullMode));
@@ -47,9 +47,9 @@ TEST_P(MaterialMapping, RenderersDrawTheFilesMaterials) {
             EXPECT_EQ(static_cast<int>(m->GetOutlineWidthMode()), static_cast<int>(p.outlineWidthMode));
             EXPECT_EQ(m->GetFloat("_OutlineWidth"), p.outlineWidth);
             const std::pair<const char*, int> textures[] = {{"_MainTex", p.mainTexture},
-                                                           {"_ShadeTexture", p.shadeTexture},
-                                                           {"_EmissionMap", p.emissionTexture},
-                                                           {"_RimTexture", p.rimTexture}};
+                                                            {"_ShadeTexture", p.shadeTexture},
+                                                            {"_EmissionMap", p.emissionTexture},
+                                                            {"_RimTexture", p.rimTexture}};
             for (const auto& [name, index] : textures) {
                 auto texture = std::dynamic_pointer_cast<Engine::Texture2D>(m->GetTexture(name));
                 EXPECT_EQ(texture != nullptr, index >= 0) << name;

@@ -52,7 +52,8 @@ std::vector<Engine::Vector3> VerticesMovedBy(const Engine::SceneObject& avatarRo
                 if (!renderer) continue;
                 const auto& deltas = renderer->GetMesh()->GetBlendShape(bind.morphIndex).deltaPositions;
                 for (std::size_t v = 0; v < deltas.size(); ++v)
-                    if (glm::length(deltas[v]) * bind.weight / 100.0f > 0.001f) result.push_back(WorldVertex(*renderer, v));
+                    if (glm::length(deltas[v]) * bind.weight / 100.0f > 0.001f)
+                        result.push_back(WorldVertex(*renderer, v));
             }
     }
     return result;

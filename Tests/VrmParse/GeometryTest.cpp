@@ -49,7 +49,8 @@ TEST(VrmParseGeometry, StripsAndFansBecomeListsWithOneFacing) {
     const auto& p = doc.meshes[0].vertexData[0].positions;
     const float first = Facing(p, strip[0], strip[1], strip[2]);
     EXPECT_NE(first, 0.0f);
-    for (std::size_t t = 3; t < strip.size(); t += 3) EXPECT_GT(Facing(p, strip[t], strip[t + 1], strip[t + 2]) * first, 0.0f);
+    for (std::size_t t = 3; t < strip.size(); t += 3)
+        EXPECT_GT(Facing(p, strip[t], strip[t + 1], strip[t + 2]) * first, 0.0f);
 }
 
 TEST(VrmParseGeometry, NonTriangleModesAreSkippedWithANote) {
@@ -73,7 +74,8 @@ TEST(VrmParseGeometry, AttributesAreConvertedToEngineAxes) {
     const int uv = b.AddArray(std::vector<std::uint16_t>{0, 65535, 65535, 0, 0, 0}, UShort, "VEC2", true);
     const int idx = b.AddArray(std::vector<std::uint8_t>{0, 1, 2, 0}, UByte, "SCALAR");
     b.Json()["accessors"][idx]["count"] = 3;
-    b.AddMesh({{"indices", idx}, {"attributes", {{"POSITION", pos}, {"NORMAL", nrm}, {"TANGENT", tan}, {"TEXCOORD_0", uv}}}});
+    b.AddMesh(
+        {{"indices", idx}, {"attributes", {{"POSITION", pos}, {"NORMAL", nrm}, {"TANGENT", tan}, {"TEXCOORD_0", uv}}}});
     const auto doc = Vrm::ParseGlb(b.Build());
     const auto& v = doc.meshes.at(0).vertexData.at(0);
     EXPECT_EQ(v.positions[0], glm::vec3(1, 2, -3));
@@ -99,7 +101,8 @@ TEST(VrmParseGeometry, NodeTransformsKeepWorldPositionsUnderTheReflection) {
     std::vector<float> matrix(&m[0][0], &m[0][0] + 16);
     nodes.push_back({{"name", "matrix"}, {"matrix", matrix}});
     const glm::quat q = glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(1, 1, 0)));
-    nodes.push_back({{"name", "trs"}, {"translation", {1, 2, 3}}, {"rotation", {q.x, q.y, q.z, q.w}}, {"scale", {2, 3, 4}}});
+    nodes.push_back(
+        {{"name", "trs"}, {"translation", {1, 2, 3}}, {"rotation", {q.x, q.y, q.z, q.w}}, {"scale", {2, 3, 4}}});
     b.Json()["scenes"][0]["nodes"] = {0, 17, 19, 20};
     const auto doc = Vrm::ParseGlb(b.Build());
 
@@ -127,9 +130,8 @@ TEST(VrmParseGeometry, SparseAccessorsAreDensified) {
     const int val = b.AddView(values.data(), values.size() * 4);
     // The morph target has no buffer view: zeros, then two sparse deltas.
     const int target = b.AddAccessor(-1, Float, 5, "VEC3");
-    b.Json()["accessors"][target]["sparse"] = {{"count", 2},
-                                               {"indices", {{"bufferView", idx}, {"componentType", UShort}}},
-                                               {"values", {{"bufferView", val}}}};
+    b.Json()["accessors"][target]["sparse"] = {
+        {"count", 2}, {"indices", {{"bufferView", idx}, {"componentType", UShort}}}, {"values", {{"bufferView", val}}}};
     b.AddMesh({{"attributes", {{"POSITION", pos}}}, {"targets", {{{"POSITION", target}}}}});
     b.Json()["meshes"][0]["extras"] = {{"targetNames", {"smile"}}};
     const auto doc = Vrm::ParseGlb(b.Build());
@@ -149,7 +151,8 @@ TEST(VrmParseGeometry, SkinWeightsAreNormalisedAndJointsChecked) {
         GlbBuilder b;
         const int pos = b.AddArray(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}, Float, "VEC3");
         const int joints = b.AddArray(jointData, UByte, "VEC4");
-        const int weights = b.AddArray(std::vector<std::uint8_t>{100, 100, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}, UByte, "VEC4", true);
+        const int weights =
+            b.AddArray(std::vector<std::uint8_t>{100, 100, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}, UByte, "VEC4", true);
         b.AddMesh({{"attributes", {{"POSITION", pos}, {"JOINTS_0", joints}, {"WEIGHTS_0", weights}}}});
         b.Json()["skins"] = {{{"joints", {1, 2}}}};
         b.Json()["nodes"][17]["skin"] = 0;

@@ -95,7 +95,8 @@ TEST_F(VrmParseGodette, WorldMatricesAreTheFilesReflected) {
         const auto r = nodes[i].value("rotation", std::vector<float>{0, 0, 0, 1});
         const auto s = nodes[i].value("scale", std::vector<float>{1, 1, 1});
         return glm::translate(glm::mat4(1.0f), glm::vec3(t[0], t[1], t[2])) *
-               glm::mat4_cast(glm::quat(r[3], r[0], r[1], r[2])) * glm::scale(glm::mat4(1.0f), glm::vec3(s[0], s[1], s[2]));
+               glm::mat4_cast(glm::quat(r[3], r[0], r[1], r[2])) *
+               glm::scale(glm::mat4(1.0f), glm::vec3(s[0], s[1], s[2]));
     };
     const glm::mat4 S = glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1));
     ASSERT_EQ(doc_->nodes.size(), nodes.size());

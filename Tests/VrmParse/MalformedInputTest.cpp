@@ -64,7 +64,8 @@ TEST_F(VrmParseMalformedGodette, ContainerFaultsAreNamed) {
         {"json length past bin", [=](auto& b) { PutU32(b, 12, std::uint32_t(json + 64)); }, "truncated"},
         {"first chunk not json", [](auto& b) { PutU32(b, 16, 0x004E4942); }, "JSON"},
         {"bin length overflow", [=](auto& b) { PutU32(b, 20 + json, 0x7FFFFFF0u); }, "truncated"},
-        {"garbage json", [=](auto& b) { std::fill(b.begin() + 20, b.begin() + 20 + std::ptrdiff_t(json), 'x'); }, "JSON"},
+        {"garbage json", [=](auto& b) { std::fill(b.begin() + 20, b.begin() + 20 + std::ptrdiff_t(json), 'x'); },
+         "JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,9 +77,9 @@ TEST_F(VrmParseMalformedGodette, ContainerFaultsAreNamed) {
 
 TEST_F(VrmParseMalformedGodette, TruncationIsReportedAtEveryLayer) {
     const std::size_t json = JsonLength();
-    for (const std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{11}, std::size_t{12}, std::size_t{17},
-                                   std::size_t{20}, 20 + json / 2, 20 + json + 4, 20 + json + 8 + 1000,
-                                   valid_.size() / 2, valid_.size() - 1}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{3}, std::size_t{11}, std::size_t{12}, std::size_t{17}, std::size_t{20},
+          20 + json / 2, 20 + json + 4, 20 + json + 8 + 1000, valid_.size() / 2, valid_.size() - 1}) {
         SCOPED_TRACE(size);
         const std::vector<std::uint8_t> cut(valid_.begin(), valid_.begin() + std::ptrdiff_t(size));
         EXPECT_NE(FailureOf(cut).find("truncated"), std::string::npos) << FailureOf(cut);
@@ -98,7 +99,8 @@ TEST_F(VrmParseMalformedGodette, GltfAndVrmFaultsAreNamed) {
         {"bufferView past buffer end", [](J& j) { j["bufferViews"][0]["byteLength"] = 1 << 26; }, "out of range"},
         {"node mesh", [](J& j) { j["nodes"][0]["mesh"] = 99; }, "mesh index 99 out of range"},
         {"node child", [](J& j) { j["nodes"][0]["children"].push_back(500); }, "child node index 500 out of range"},
-        {"primitive material", [](J& j) { j["meshes"][0]["primitives"][0]["material"] = 40; }, "material index 40 out of range"},
+        {"primitive material", [](J& j) { j["meshes"][0]["primitives"][0]["material"] = 40; },
+         "material index 40 out of range"},
         {"material texture", [](J& j) { j["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 9; },
          "baseColorTexture index 9 out of range"},
         {"texture image", [](J& j) { j["textures"][0]["source"] = 77; }, "image index 77 out of range"},
@@ -108,7 +110,8 @@ TEST_F(VrmParseMalformedGodette, GltfAndVrmFaultsAreNamed) {
         {"two parents", [](J& j) { j["nodes"][0]["children"].push_back(2); }, "not a tree"},
         {"morph size",
          [](J& j) {
-             j["meshes"][0]["primitives"][0]["targets"][0]["POSITION"] = j["meshes"][1]["primitives"][0]["attributes"]["POSITION"];
+             j["meshes"][0]["primitives"][0]["targets"][0]["POSITION"] =
+                 j["meshes"][1]["primitives"][0]["attributes"]["POSITION"];
          },
          "size mismatch"},
         {"humanoid removed", [](J& j) { j["extensions"]["VRM"].erase("humanoid"); }, "humanoid"},
@@ -192,8 +195,7 @@ TEST_F(VrmParseMalformedGodette, SurvivesSystematicDamage) {
         }
         try {
             Vrm::ParseGlb(bytes);
-        } catch (const Vrm::ImportError&) {
-        }
+        } catch (const Vrm::ImportError&) {}
     }
 }
 
@@ -212,8 +214,23 @@ TEST_F(VrmParseMalformedGodette, SurvivesHostileNumbers) {
     collect(parts_.json, nlohmann::json::json_pointer());
     ASSERT_GT(numbers.size(), 1000u);
 
-    const std::vector<nlohmann::json> hostile = {-1, -2, 0, 1, 3, 7, 255, 65536, 1u << 31, -2147483647 - 1,
-                                                 4294967295u, 1e30, -1e-30, 2.5, "7", nullptr, nlohmann::json::array()};
+    const std::vector<nlohmann::json> hostile = {-1,
+                                                 -2,
+                                                 0,
+                                                 1,
+                                                 3,
+                                                 7,
+                                                 255,
+                                                 65536,
+                                                 1u << 31,
+                                                 -2147483647 - 1,
+                                                 4294967295u,
+                                                 1e30,
+                                                 -1e-30,
+                                                 2.5,
+                                                 "7",
+                                                 nullptr,
+                                                 nlohmann::json::array()};
     std::mt19937 random(99);
     int failures = 0;
     for (int round = 0; round < 150; ++round) {

@@ -19,13 +19,14 @@ Vrm::VrmDocument ParseMaterialFile() {
     j["images"] = {{{"bufferView", view}}}; // no mimeType: sniffed
     j["samplers"] = {{{"magFilter", 9728}, {"wrapS", 33071}}};
     j["textures"] = {{{"source", 0}, {"sampler", 0}}};
-    j["materials"] = {{{"name", "A"}},
-                      {{"name", "B"}},
-                      {{"name", "C"},
-                       {"alphaMode", "MASK"},
-                       {"alphaCutoff", 0.25},
-                       {"doubleSided", true},
-                       {"pbrMetallicRoughness", {{"baseColorFactor", {0.5, 0.25, 1, 1}}, {"baseColorTexture", {{"index", 0}}}}}}};
+    j["materials"] = {
+        {{"name", "A"}},
+        {{"name", "B"}},
+        {{"name", "C"},
+         {"alphaMode", "MASK"},
+         {"alphaCutoff", 0.25},
+         {"doubleSided", true},
+         {"pbrMetallicRoughness", {{"baseColorFactor", {0.5, 0.25, 1, 1}}, {"baseColorTexture", {{"index", 0}}}}}}};
     j["extensions"]["VRM"]["materialProperties"] = {
         {{"name", "B"}, {"shader", "VRM/UnlitTransparentZWrite"}, {"renderQueue", -1}},
         {{"name", "A"},

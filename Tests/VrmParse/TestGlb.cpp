@@ -18,8 +18,9 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 constexpr const char* RequiredBones[] = {
-    "hips", "spine", "chest", "neck", "head", "leftUpperLeg", "rightUpperLeg", "leftLowerLeg", "rightLowerLeg",
-    "leftFoot", "rightFoot", "leftUpperArm", "rightUpperArm", "leftLowerArm", "rightLowerArm", "leftHand", "rightHand"};
+    "hips",          "spine",        "chest",         "neck",     "head",      "leftUpperLeg",
+    "rightUpperLeg", "leftLowerLeg", "rightLowerLeg", "leftFoot", "rightFoot", "leftUpperArm",
+    "rightUpperArm", "leftLowerArm", "rightLowerArm", "leftHand", "rightHand"};
 
 } // namespace
 

@@ -34,14 +34,15 @@ public:
 
     // Appends bytes as a new buffer view (4-byte aligned) and returns its index.
     int AddView(const void* data, std::size_t size, int byteStride = 0);
-    int AddAccessor(int view, int componentType, std::size_t count, const std::string& type,
-                    std::size_t byteOffset = 0, bool normalized = false);
+    int AddAccessor(int view, int componentType, std::size_t count, const std::string& type, std::size_t byteOffset = 0,
+                    bool normalized = false);
     template <class T>
     int AddArray(const std::vector<T>& values, int componentType, const std::string& type, bool normalized = false) {
         const int view = AddView(values.data(), values.size() * sizeof(T));
         std::size_t components = type == "SCALAR" ? 1 : type == "MAT4" ? 16 : std::size_t(type.back() - '0');
-        std::size_t componentSize = componentType == 5126 || componentType == 5125 ? 4
-                                    : componentType == 5122 || componentType == 5123 ? 2 : 1;
+        std::size_t componentSize = componentType == 5126 || componentType == 5125   ? 4
+                                    : componentType == 5122 || componentType == 5123 ? 2
+                                                                                     : 1;
         return AddAccessor(view, componentType, values.size() * sizeof(T) / (components * componentSize), type, 0,
                            normalized);
     }

@@ -18,7 +18,8 @@ Picture::Picture(int width, int height, const std::uint8_t (&fill)[3])
 
 Picture Picture::Read(const std::string& path) {
     int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(path.c_str(), &width, &height, &channels, 3), stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(path.c_str(), &width, &height, &channels, 3),
+                                                   stbi_image_free);
     if (!data) throw std::runtime_error("cannot read " + path + ": " + stbi_failure_reason());
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
     return Picture(width, height, std::vector<std::uint8_t>(data.get(), data.get() + size));
@@ -59,13 +60,13 @@ void Picture::Text(int x, int y, const std::string& text, int scale, const std::
     std::vector<Vertex> quads(text.size() * 70 * 4 + 4);
     std::string copy = text;
     unsigned char white[4] = {255, 255, 255, 255};
-    const int count = stb_easy_font_print(0, 0, copy.data(), white, quads.data(),
-                                          static_cast<int>(quads.size() * sizeof(Vertex)));
+    const int count =
+        stb_easy_font_print(0, 0, copy.data(), white, quads.data(), static_cast<int>(quads.size() * sizeof(Vertex)));
     for (int q = 0; q < count; ++q) {
         const Vertex& a = quads[static_cast<std::size_t>(q) * 4];
         const Vertex& c = quads[static_cast<std::size_t>(q) * 4 + 2];
-        Fill(x + static_cast<int>(a.x) * scale, y + static_cast<int>(a.y) * scale,
-             static_cast<int>(c.x - a.x) * scale, static_cast<int>(c.y - a.y) * scale, colour);
+        Fill(x + static_cast<int>(a.x) * scale, y + static_cast<int>(a.y) * scale, static_cast<int>(c.x - a.x) * scale,
+             static_cast<int>(c.y - a.y) * scale, colour);
     }
 }
 

@@ -43,13 +43,10 @@ std::vector<MaterialLook> materials() {
                        .outlineColor = {0.45f, 0.2f, 0.32f, 1.0f},
                        .rimColor = {0.16f, 0.1f, 0.12f, 1.0f}};
     m[EyeWhiteMaterial] = {.name = "EyeWhite", .shader = "VRM/UnlitTexture"};
-    m[EyeIrisMaterial] = {
-        .name = "EyeIris", .shader = "VRM/UnlitCutout", .cutout = true, .clampTexture = true};
+    m[EyeIrisMaterial] = {.name = "EyeIris", .shader = "VRM/UnlitCutout", .cutout = true, .clampTexture = true};
     m[FaceLineMaterial] = {.name = "FaceLine", .shader = "VRM/MToon", .shadeColor = {0.9f, 0.9f, 0.9f, 1.0f}};
-    m[MouthMaterial] = {.name = "Mouth",
-                        .shader = "VRM/MToon",
-                        .shadeColor = {0.85f, 0.8f, 0.8f, 1.0f},
-                        .clampTexture = true};
+    m[MouthMaterial] = {
+        .name = "Mouth", .shader = "VRM/MToon", .shadeColor = {0.85f, 0.8f, 0.8f, 1.0f}, .clampTexture = true};
     // Invisible until the joy expression raises its alpha past the cutoff.
     m[CheekMaterial] = {.name = "Cheek",
                         .shader = "VRM/MToon",
@@ -77,8 +74,7 @@ std::vector<Image> textures(const AvatarOptions& o) {
 
 int targetIndex(const std::vector<std::string>& names, const std::string& name) {
     const auto it = std::find(names.begin(), names.end(), name);
-    if (it == names.end())
-        throw std::logic_error("missing face target " + name);
+    if (it == names.end()) throw std::logic_error("missing face target " + name);
     return static_cast<int>(it - names.begin());
 }
 
@@ -113,8 +109,7 @@ std::vector<BlendGroup> blendGroups(const std::vector<std::string>& targets) {
     g.push_back(look("LookRight", "lookright", -0.15f, 0.0f));
     g.push_back(bound("Surprised", "unknown", "Face_Surprised"));
     for (const auto& name : targets) {
-        if (name.rfind("Custom_", 0) == 0)
-            g.push_back(bound(name.c_str(), "unknown", name.c_str()));
+        if (name.rfind("Custom_", 0) == 0) g.push_back(bound(name.c_str(), "unknown", name.c_str()));
     }
     return g;
 }
@@ -128,10 +123,9 @@ AvatarModel buildAvatar(const AvatarOptions& options) {
 
     const auto targets = faceTargets(options.extraTargets);
     std::vector<std::string> targetNames;
-    for (const auto& t : targets)
-        targetNames.push_back(t.name);
-    m.meshes.push_back({"Face", FaceBuilder(head, m.skeleton, targets, options.detail).build(), targetNames,
-                        "ThirdPersonOnly"});
+    for (const auto& t : targets) targetNames.push_back(t.name);
+    m.meshes.push_back(
+        {"Face", FaceBuilder(head, m.skeleton, targets, options.detail).build(), targetNames, "ThirdPersonOnly"});
     m.meshes.push_back({"Body", BodyBuilder(m.skeleton, head, options.detail).build(), {}, "Auto"});
     m.meshes.push_back({"Hair", hair.build(), {}, "ThirdPersonOnly"});
     m.blendGroups = blendGroups(targetNames);
@@ -141,8 +135,7 @@ AvatarModel buildAvatar(const AvatarOptions& options) {
     m.colliders.push_back({headBone,
                            {{{0.0f, P::headCenter.y - P::headY, 0.0f}, 0.15f},
                             {{0.0f, P::headCenter.y - P::headY + 0.02f, 0.03f}, 0.15f}}});
-    m.colliders.push_back(
-        {s.find("UpperChest"), {{{0.0f, 0.03f, 0.0f}, 0.1f}, {{0.0f, 0.06f, 0.02f}, 0.09f}}});
+    m.colliders.push_back({s.find("UpperChest"), {{{0.0f, 0.03f, 0.0f}, 0.1f}, {{0.0f, 0.06f, 0.02f}, 0.09f}}});
     for (int side : {-1, 1}) {
         m.colliders.push_back(
             {s.find(sidedName(side, "UpperArm")), {{{static_cast<float>(side) * 0.08f, 0.0f, 0.0f}, 0.05f}}});

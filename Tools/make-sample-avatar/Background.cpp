@@ -42,10 +42,8 @@ Image paintBackground(int width, int height) {
     const float horizon = 0.64f; // fraction of the height
     const vec2 sun{0.78f * w / unit, 0.2f * h / unit};
     // Each cloud is three puffs around a centre; only the centres move with the aspect ratio.
-    const std::array<Blob, 3> clouds{
-        {{{0.22f, 0.29f}, 1.0f}, {{0.70f, 0.13f}, 0.75f}, {{0.56f, 0.45f}, 0.8f}}};
-    const std::array<Blob, 3> puffs{
-        {{{-0.1f, 0.015f}, 0.07f}, {{0.0f, -0.02f}, 0.09f}, {{0.11f, 0.01f}, 0.065f}}};
+    const std::array<Blob, 3> clouds{{{{0.22f, 0.29f}, 1.0f}, {{0.70f, 0.13f}, 0.75f}, {{0.56f, 0.45f}, 0.8f}}};
+    const std::array<Blob, 3> puffs{{{{-0.1f, 0.015f}, 0.07f}, {{0.0f, -0.02f}, 0.09f}, {{0.11f, 0.01f}, 0.065f}}};
     const std::array<Blob, 5> bubbles{{{{0.1f, 0.75f}, 0.035f},
                                        {{0.88f, 0.6f}, 0.05f},
                                        {{0.3f, 0.08f}, 0.025f},
@@ -86,8 +84,8 @@ Image paintBackground(int width, int height) {
                 const float gx = std::fabs(std::fmod(fx * 4.0f + 1000.0f, 1.0f) - 0.5f);
                 const float gz = std::fabs(std::fmod(fz * 0.5f, 1.0f) - 0.5f);
                 const float lineWidth = 0.02f * depth * 0.15f;
-                const float grid = std::max(smoothstep(0.5f - lineWidth, 0.5f, gx),
-                                            smoothstep(0.5f - lineWidth * 4.0f, 0.5f, gz));
+                const float grid =
+                    std::max(smoothstep(0.5f - lineWidth, 0.5f, gx), smoothstep(0.5f - lineWidth * 4.0f, 0.5f, gz));
                 c = glm::mix(vec3(0.93f, 0.87f, 0.93f), vec3(0.84f, 0.76f, 0.86f),
                              smoothstep(0.0f, 1.0f, (t - horizon) / (1.0f - horizon)));
                 c = glm::mix(c, vec3(1.0f, 0.96f, 1.0f), 0.6f * grid * smoothstep(40.0f, 6.0f, depth));

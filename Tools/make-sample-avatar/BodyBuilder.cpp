@@ -45,8 +45,8 @@ const Profile& legRadius() {
 }
 
 // An open tube along a straight line, used for sleeves and socks that slide over a limb.
-Grid tube(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::vec3 reference, int around,
-          int along, UvRect uv, SkinFn skin) {
+Grid tube(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::vec3 reference, int around, int along,
+          UvRect uv, SkinFn skin) {
     Sweep s;
     s.centre = [=](float t) { return a + (b - a) * t; };
     s.reference = [=](float) { return reference; };
@@ -71,9 +71,7 @@ SkinFn chainSkin(BoneChain chain) {
 BodyBuilder::BodyBuilder(const Skeleton& skeleton, const HeadShape& head, int detail)
     : skeleton_(skeleton), head_(head), detail_(detail) {}
 
-int BodyBuilder::sidedBone(int side, const char* part) const {
-    return skeleton_.find(sidedName(side, part));
-}
+int BodyBuilder::sidedBone(int side, const char* part) const { return skeleton_.find(sidedName(side, part)); }
 
 std::vector<Primitive> BodyBuilder::build() const {
     Primitive skin(SkinMaterial, 0), clothes(ClothesMaterial, 0);
@@ -96,29 +94,23 @@ BoneChain BodyBuilder::torsoChain() const {
     const std::vector<int> bones{bone("Hips"),       bone("Spine"), bone("Chest"),
                                  bone("UpperChest"), bone("Neck"),  bone("Head")};
     std::vector<glm::vec3> joints;
-    for (int b : bones)
-        joints.push_back(skeleton_.bone(b).position);
+    for (int b : bones) joints.push_back(skeleton_.bone(b).position);
     return BoneChain(bones, joints, {0.0f, 1.55f, 0.0f}, -1, 0.04f);
 }
 
 BoneChain BodyBuilder::armChain(int side) const {
-    const std::vector<int> bones{sidedBone(side, "Shoulder"), sidedBone(side, "UpperArm"),
-                                 sidedBone(side, "LowerArm"), sidedBone(side, "Hand")};
+    const std::vector<int> bones{sidedBone(side, "Shoulder"), sidedBone(side, "UpperArm"), sidedBone(side, "LowerArm"),
+                                 sidedBone(side, "Hand")};
     std::vector<glm::vec3> joints;
-    for (int b : bones)
-        joints.push_back(skeleton_.bone(b).position);
-    return BoneChain(bones, joints, {static_cast<float>(side) * 0.64f, P::armY, 0.0f}, bone("UpperChest"),
-                     0.035f);
+    for (int b : bones) joints.push_back(skeleton_.bone(b).position);
+    return BoneChain(bones, joints, {static_cast<float>(side) * 0.64f, P::armY, 0.0f}, bone("UpperChest"), 0.035f);
 }
 
 BoneChain BodyBuilder::legChain(int side) const {
-    const std::vector<int> bones{sidedBone(side, "UpperLeg"), sidedBone(side, "LowerLeg"),
-                                 sidedBone(side, "Foot")};
+    const std::vector<int> bones{sidedBone(side, "UpperLeg"), sidedBone(side, "LowerLeg"), sidedBone(side, "Foot")};
     std::vector<glm::vec3> joints;
-    for (int b : bones)
-        joints.push_back(skeleton_.bone(b).position);
-    return BoneChain(bones, joints, {static_cast<float>(side) * P::legX, 0.0f, P::footZ}, bone("Hips"),
-                     0.045f);
+    for (int b : bones) joints.push_back(skeleton_.bone(b).position);
+    return BoneChain(bones, joints, {static_cast<float>(side) * P::legX, 0.0f, P::footZ}, bone("Hips"), 0.045f);
 }
 
 void BodyBuilder::addHeadAndNeck(Primitive& skin) const {
@@ -135,8 +127,8 @@ void BodyBuilder::addHeadAndNeck(Primitive& skin) const {
     skin.addGrid(g);
 
     skin.addGrid(Shapes::capsule(
-        {0.0f, 1.12f, 0.008f}, {0.0f, 1.29f, 0.008f}, [](float) { return 0.037f; }, {0.0f, 0.0f, -1.0f},
-        14 * detail_, 10 * detail_, fullTexture, chainSkin(torsoChain())));
+        {0.0f, 1.12f, 0.008f}, {0.0f, 1.29f, 0.008f}, [](float) { return 0.037f; }, {0.0f, 0.0f, -1.0f}, 14 * detail_,
+        10 * detail_, fullTexture, chainSkin(torsoChain())));
 }
 
 void BodyBuilder::addTorso(Primitive& clothes) const {
@@ -175,16 +167,14 @@ void BodyBuilder::addTorso(Primitive& clothes) const {
         set.add(arms[p.x < 0.0f ? 0 : 1](p), f);
         return set.finish();
     };
-    g.outward = [section](float, float, const glm::vec3& p) {
-        return p - glm::vec3(0.0f, p.y, section.at(p.y).z);
-    };
+    g.outward = [section](float, float, const glm::vec3& p) { return p - glm::vec3(0.0f, p.y, section.at(p.y).z); };
     clothes.addGrid(g);
 
     // Bloomers under the skirt close the body between the legs.
     const BoneChain legs[2] = {legChain(-1), legChain(1)};
     const int hips = bone("Hips");
-    Grid pelvis = Shapes::ellipsoid({0.0f, 0.79f, 0.005f}, {0.118f, 0.075f, 0.09f}, 24 * detail_,
-                                    14 * detail_, ClothesAtlas::dark, nullptr);
+    Grid pelvis = Shapes::ellipsoid({0.0f, 0.79f, 0.005f}, {0.118f, 0.075f, 0.09f}, 24 * detail_, 14 * detail_,
+                                    ClothesAtlas::dark, nullptr);
     pelvis.skin = [legs, hips](const glm::vec3& p) {
         const float f = smoothstep(0.02f, 0.07f, std::fabs(p.x)) * smoothstep(0.8f, 0.74f, p.y);
         InfluenceSet set;
@@ -229,16 +219,15 @@ void BodyBuilder::addSkirt(Primitive& clothes) const {
 void BodyBuilder::addRibbon(Primitive& clothes) const {
     const SkinFn chest = fixed(bone("UpperChest"));
     const int n = detail_;
-    clothes.addGrid(Shapes::ellipsoid({0.0f, 1.128f, -0.088f}, {0.011f, 0.011f, 0.008f}, 12 * n, 8 * n,
-                                      ClothesAtlas::red, chest));
+    clothes.addGrid(
+        Shapes::ellipsoid({0.0f, 1.128f, -0.088f}, {0.011f, 0.011f, 0.008f}, 12 * n, 8 * n, ClothesAtlas::red, chest));
     for (int side : {-1, 1}) {
         const float sx = static_cast<float>(side);
-        clothes.addGrid(Shapes::ellipsoid({sx * 0.027f, 1.131f, -0.086f}, {0.022f, 0.014f, 0.0075f}, 16 * n,
-                                          10 * n, ClothesAtlas::red, chest));
+        clothes.addGrid(Shapes::ellipsoid({sx * 0.027f, 1.131f, -0.086f}, {0.022f, 0.014f, 0.0075f}, 16 * n, 10 * n,
+                                          ClothesAtlas::red, chest));
         clothes.addGrid(Shapes::capsule(
-            {sx * 0.006f, 1.12f, -0.089f}, {sx * 0.02f, 1.072f, -0.091f},
-            [](float t) { return 0.0065f - 0.002f * t; }, {0.0f, 0.0f, -1.0f}, 8 * n, 8 * n,
-            ClothesAtlas::red, chest));
+            {sx * 0.006f, 1.12f, -0.089f}, {sx * 0.02f, 1.072f, -0.091f}, [](float t) { return 0.0065f - 0.002f * t; },
+            {0.0f, 0.0f, -1.0f}, 8 * n, 8 * n, ClothesAtlas::red, chest));
     }
 }
 
@@ -249,8 +238,8 @@ void BodyBuilder::addArm(int side, Primitive& skin, Primitive& clothes) const {
     constexpr float x0 = 0.08f, x1 = 0.553f;
     skin.addGrid(Shapes::capsule(
         {sx * x0, P::armY, 0.0f}, {sx * x1, P::armY, 0.0f},
-        [](float t) { return armRadius().first(x0 + (x1 - x0) * t); }, up, 14 * detail_, 28 * detail_,
-        fullTexture, arm));
+        [](float t) { return armRadius().first(x0 + (x1 - x0) * t); }, up, 14 * detail_, 28 * detail_, fullTexture,
+        arm));
     // Puffed short sleeve. It starts inside the shoulder so that it covers the arm's rounded end.
     constexpr float s0 = 0.06f, puff0 = 0.085f, s1 = 0.225f;
     clothes.addGrid(tube(
@@ -266,27 +255,25 @@ void BodyBuilder::addArm(int side, Primitive& skin, Primitive& clothes) const {
 void BodyBuilder::addHand(int side, Primitive& skin) const {
     const float sx = static_cast<float>(side);
     const int n = detail_;
-    Grid palm = Shapes::superEllipsoid({sx * 0.583f, 1.129f, -0.001f}, {0.042f, 0.0155f, 0.036f}, 2.6f,
-                                       18 * n, 12 * n, fullTexture, chainSkin(armChain(side)));
+    Grid palm = Shapes::superEllipsoid({sx * 0.583f, 1.129f, -0.001f}, {0.042f, 0.0155f, 0.036f}, 2.6f, 18 * n, 12 * n,
+                                       fullTexture, chainSkin(armChain(side)));
     skin.addGrid(palm);
 
     const int hand = sidedBone(side, "Hand");
     for (const char* finger : {"Thumb", "Index", "Middle", "Ring", "Little"}) {
         const std::string f = finger;
-        std::vector<int> bones{sidedBone(side, (f + "Proximal").c_str()),
-                               sidedBone(side, (f + "Intermediate").c_str()),
+        std::vector<int> bones{sidedBone(side, (f + "Proximal").c_str()), sidedBone(side, (f + "Intermediate").c_str()),
                                sidedBone(side, (f + "Distal").c_str())};
         std::vector<glm::vec3> joints;
-        for (int b : bones)
-            joints.push_back(skeleton_.bone(b).position);
+        for (int b : bones) joints.push_back(skeleton_.bone(b).position);
         const glm::vec3 last = joints[2] - joints[1];
         const glm::vec3 tip = joints[2] + last * 0.9f;
         const float radius = f == "Thumb" ? 0.0095f : f == "Little" ? 0.0068f : 0.0077f;
         // Start inside the palm so the knuckle blends in.
         const glm::vec3 start = joints[0] - (joints[1] - joints[0]) * 0.3f;
         skin.addGrid(Shapes::capsule(
-            start, tip, [radius](float t) { return radius * (1.0f - 0.15f * t); }, {0.0f, 1.0f, 0.0f}, 8 * n,
-            10 * n, fullTexture, chainSkin(BoneChain(bones, joints, tip, hand, 0.006f))));
+            start, tip, [radius](float t) { return radius * (1.0f - 0.15f * t); }, {0.0f, 1.0f, 0.0f}, 8 * n, 10 * n,
+            fullTexture, chainSkin(BoneChain(bones, joints, tip, hand, 0.006f))));
     }
 }
 
@@ -297,9 +284,8 @@ void BodyBuilder::addLeg(int side, Primitive& skin, Primitive& clothes) const {
     const glm::vec3 forward{0.0f, 0.0f, -1.0f};
     constexpr float top = 0.79f, bottom = 0.07f;
     skin.addGrid(Shapes::capsule(
-        {x, top, 0.0f}, {x, bottom, 0.005f},
-        [](float t) { return legRadius().first(top + (bottom - top) * t); }, forward, 16 * detail_,
-        36 * detail_, fullTexture, leg));
+        {x, top, 0.0f}, {x, bottom, 0.005f}, [](float t) { return legRadius().first(top + (bottom - top) * t); },
+        forward, 16 * detail_, 36 * detail_, fullTexture, leg));
 
     // Knee socks with a slightly thicker cuff.
     constexpr float s0 = 0.37f, s1 = 0.065f;
@@ -316,8 +302,7 @@ void BodyBuilder::addLeg(int side, Primitive& skin, Primitive& clothes) const {
     const int toes = sidedBone(side, "Toes");
     const glm::vec3 centre{x, 0.045f, -0.038f};
     const glm::vec3 radii{0.045f, 0.047f, 0.088f};
-    Grid shoe =
-        Shapes::superEllipsoid(centre, radii, 2.8f, 24 * detail_, 16 * detail_, ClothesAtlas::shoes, nullptr);
+    Grid shoe = Shapes::superEllipsoid(centre, radii, 2.8f, 24 * detail_, 16 * detail_, ClothesAtlas::shoes, nullptr);
     auto box = shoe.surface;
     shoe.surface = [box, centre, radii](float u, float v) {
         glm::vec3 p = box(u, v);

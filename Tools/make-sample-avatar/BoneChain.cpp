@@ -11,16 +11,14 @@ namespace SampleAvatar {
 namespace {
 
 float ramp(float x, float h) {
-    if (h <= 0.0f)
-        return x >= 0.0f ? 1.0f : 0.0f;
+    if (h <= 0.0f) return x >= 0.0f ? 1.0f : 0.0f;
     const float t = std::clamp((x + h) / (2.0f * h), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
 } // namespace
 
-BoneChain::BoneChain(std::vector<int> bones, std::vector<glm::vec3> joints, glm::vec3 end, int parentBone,
-                     float blend)
+BoneChain::BoneChain(std::vector<int> bones, std::vector<glm::vec3> joints, glm::vec3 end, int parentBone, float blend)
     : bones_(std::move(bones)), points_(std::move(joints)), parent_(parentBone), blend_(blend) {
     points_.push_back(end);
     float s = 0.0f;
@@ -62,16 +60,14 @@ Influences BoneChain::operator()(const glm::vec3& p) const {
     auto width = [&](size_t boundary) {
         // A blend zone never reaches past the middle of its neighbouring segments.
         float h = blend_;
-        if (boundary > 0)
-            h = std::min(h, 0.45f * (starts_[boundary] - starts_[boundary - 1]));
-        const float next = boundary + 1 < n ? starts_[boundary + 1]
-                                            : starts_[boundary] + glm::distance(points_[n - 1], points_[n]);
+        if (boundary > 0) h = std::min(h, 0.45f * (starts_[boundary] - starts_[boundary - 1]));
+        const float next =
+            boundary + 1 < n ? starts_[boundary + 1] : starts_[boundary] + glm::distance(points_[n - 1], points_[n]);
         return std::min(h, 0.45f * (next - starts_[boundary]));
     };
     const bool hasParent = parent_ >= 0;
     float previous = hasParent ? ramp(s - starts_[0], width(0)) : 1.0f;
-    if (hasParent)
-        set.add(parent_, 1.0f - previous);
+    if (hasParent) set.add(parent_, 1.0f - previous);
     for (size_t i = 0; i < n; ++i) {
         const float next = i + 1 < n ? ramp(s - starts_[i + 1], width(i + 1)) : 0.0f;
         set.add(bones_[i], previous - next);

@@ -14,8 +14,7 @@ class BoneChain {
 public:
     // joints[i] is where bones[i] starts; the last bone ends at `end`. Points before the first
     // joint go to `parentBone` (or to the first bone when there is none).
-    BoneChain(std::vector<int> bones, std::vector<glm::vec3> joints, glm::vec3 end, int parentBone,
-              float blend);
+    BoneChain(std::vector<int> bones, std::vector<glm::vec3> joints, glm::vec3 end, int parentBone, float blend);
 
     Influences operator()(const glm::vec3& p) const;
 

@@ -12,8 +12,7 @@ constexpr int samplesPerSegment = 64;
 }
 
 Curve::Curve(std::vector<glm::vec3> points) : points_(std::move(points)) {
-    if (points_.size() < 2)
-        throw std::invalid_argument("a curve needs two points");
+    if (points_.size() < 2) throw std::invalid_argument("a curve needs two points");
     const int segments = static_cast<int>(points_.size()) - 1;
     const int samples = segments * samplesPerSegment;
     table_.push_back(0.0f);
@@ -32,10 +31,8 @@ glm::vec3 Curve::spline(float s) const {
     const float t = s - static_cast<float>(i);
     auto point = [&](int k) {
         // Mirror the end points so that the curve starts and ends on its control points.
-        if (k < 0)
-            return points_[0] * 2.0f - points_[1];
-        if (k > segments)
-            return points_[segments] * 2.0f - points_[segments - 1];
+        if (k < 0) return points_[0] * 2.0f - points_[1];
+        if (k > segments) return points_[segments] * 2.0f - points_[segments - 1];
         return points_[static_cast<size_t>(k)];
     };
     const glm::vec3 p0 = point(i - 1), p1 = point(i), p2 = point(i + 1), p3 = point(i + 2);

@@ -28,12 +28,8 @@ constexpr float browLift = 0.0012f;
 constexpr float mouthLift = 0.0010f;
 constexpr float cheekLift = 0.0008f;
 
-float sideSign(int side) {
-    return side == 0 ? -1.0f : 1.0f;
-}
-float eyeCentreX(int side) {
-    return sideSign(side) * P::eyeX;
-}
+float sideSign(int side) { return side == 0 ? -1.0f : 1.0f; }
+float eyeCentreX(int side) { return sideSign(side) * P::eyeX; }
 
 struct Lids {
     float upper;
@@ -60,14 +56,12 @@ Lids lids(const EyeShape& e, float u) {
     return {upper, lower};
 }
 
-glm::vec3 facing(const HeadShape& head, const glm::vec3& p) {
-    return head.frontNormal(p.x, p.y);
-}
+glm::vec3 facing(const HeadShape& head, const glm::vec3& p) { return head.frontNormal(p.x, p.y); }
 
 } // namespace
 
-FaceBuilder::FaceBuilder(const HeadShape& head, const Skeleton& skeleton,
-                         const std::vector<FaceTarget>& targets, int detail)
+FaceBuilder::FaceBuilder(const HeadShape& head, const Skeleton& skeleton, const std::vector<FaceTarget>& targets,
+                         int detail)
     : head_(head), targets_(targets), detail_(detail), headBone_(skeleton.find("Head")) {}
 
 std::vector<Primitive> FaceBuilder::build() const {
@@ -123,8 +117,7 @@ void FaceBuilder::addEyes(Primitive& white, Primitive& iris, Primitive& lines) c
         g.surface = [=, &neutral](float a, float v) { return opening(neutral.eyes[side], a, v, irisLift); };
         g.uv = [=, &neutral](float a, float v) {
             const glm::vec3 p = opening(neutral.eyes[side], a, v, 0.0f);
-            return glm::vec2(0.5f + 0.45f * (p.x - irisX) / irisRadiusX,
-                             0.5f - 0.45f * (p.y - irisY) / irisRadiusY);
+            return glm::vec2(0.5f + 0.45f * (p.x - irisX) / irisRadiusX, 0.5f - 0.45f * (p.y - irisY) / irisRadiusY);
         };
         g.morph = [=, &targets](int t, float a, float v) {
             return opening(targets[t].shape.eyes[side], a, v, irisLift);
@@ -165,9 +158,7 @@ void FaceBuilder::addEyes(Primitive& white, Primitive& iris, Primitive& lines) c
         g.segmentsV = 1 * detail_;
         g.surface = [=, &neutral](float a, float v) { return lowerLash(neutral.eyes[side], a, v); };
         g.uv = [](float a, float v) { return glm::vec2(0.5f * a, 0.5f + 0.5f * v); };
-        g.morph = [=, &targets](int t, float a, float v) {
-            return lowerLash(targets[t].shape.eyes[side], a, v);
-        };
+        g.morph = [=, &targets](int t, float a, float v) { return lowerLash(targets[t].shape.eyes[side], a, v); };
         lines.addGrid(g);
     }
 }
@@ -212,8 +203,7 @@ void FaceBuilder::addMouth(Primitive& mouthPrim) const {
         const float phi = 2.0f * pi * a;
         const float c = std::cos(phi), s = std::sin(phi);
         const float x = m.halfWidth * r * c;
-        const float y =
-            P::mouthY + m.dy + (s > 0.0f ? m.top : m.bottom) * r * s + m.curve * (r * c) * (r * c);
+        const float y = P::mouthY + m.dy + (s > 0.0f ? m.top : m.bottom) * r * s + m.curve * (r * c) * (r * c);
         return head.front(x, y, mouthLift);
     };
     Grid g;
@@ -237,8 +227,7 @@ void FaceBuilder::addDetails(Primitive& lines, Primitive& cheek) const {
     auto ellipse = [&head](glm::vec2 centre, glm::vec2 radii, float lift) {
         return [=, &head](float a, float r) {
             const float phi = 2.0f * pi * a;
-            return head.front(centre.x + radii.x * r * std::cos(phi), centre.y + radii.y * r * std::sin(phi),
-                              lift);
+            return head.front(centre.x + radii.x * r * std::cos(phi), centre.y + radii.y * r * std::sin(phi), lift);
         };
     };
     Grid g;

@@ -13,8 +13,7 @@ namespace SampleAvatar {
 // expression reveals. Every feature is a thin decal over the head and carries every face morph.
 class FaceBuilder {
 public:
-    FaceBuilder(const HeadShape& head, const Skeleton& skeleton, const std::vector<FaceTarget>& targets,
-                int detail);
+    FaceBuilder(const HeadShape& head, const Skeleton& skeleton, const std::vector<FaceTarget>& targets, int detail);
 
     std::vector<Primitive> build() const;
 

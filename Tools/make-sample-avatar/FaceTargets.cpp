@@ -53,22 +53,21 @@ std::vector<FaceTarget> faceTargets(int extra) {
     t.push_back({"Eye_Closed_R", blinkR});
 
     t.push_back({"Face_Joy", both(mouth(0.02f, 0.003f, 0.016f, 0.008f), {.happy = 1.0f}, {.dy = 0.003f})});
-    t.push_back({"Face_Angry",
-                 both(mouth(0.013f, 0.0015f, 0.004f, -0.006f), {.innerDrop = 0.017f, .lowerRaise = 0.004f},
-                      {.innerDy = -0.015f, .outerDy = 0.004f, .innerDx = 0.004f})});
-    t.push_back({"Face_Sorrow",
-                 both(mouth(0.011f, 0.0015f, 0.004f, -0.005f), {.upperDrop = 0.004f, .outerDrop = 0.013f},
-                      {.innerDy = 0.011f, .outerDy = -0.005f})});
-    t.push_back({"Face_Fun", both(mouth(0.022f, 0.001f, 0.007f, 0.01f),
-                                  {.upperDrop = 0.003f, .lowerRaise = 0.012f}, {.dy = 0.002f})});
     t.push_back(
-        {"Face_Surprised", both(mouth(0.011f, 0.008f, 0.016f, 0.0f), {.open = 0.006f}, {.dy = 0.008f})});
+        {"Face_Angry", both(mouth(0.013f, 0.0015f, 0.004f, -0.006f), {.innerDrop = 0.017f, .lowerRaise = 0.004f},
+                            {.innerDy = -0.015f, .outerDy = 0.004f, .innerDx = 0.004f})});
+    t.push_back(
+        {"Face_Sorrow", both(mouth(0.011f, 0.0015f, 0.004f, -0.005f), {.upperDrop = 0.004f, .outerDrop = 0.013f},
+                             {.innerDy = 0.011f, .outerDy = -0.005f})});
+    t.push_back({"Face_Fun", both(mouth(0.022f, 0.001f, 0.007f, 0.01f), {.upperDrop = 0.003f, .lowerRaise = 0.012f},
+                                  {.dy = 0.002f})});
+    t.push_back({"Face_Surprised", both(mouth(0.011f, 0.008f, 0.016f, 0.0f), {.open = 0.006f}, {.dy = 0.008f})});
 
     Lcg rng;
     for (int i = 0; i < extra; ++i) {
         FaceShape f;
-        f.mouth = {rng.next(0.01f, 0.024f), rng.next(0.001f, 0.006f), rng.next(0.002f, 0.02f),
-                   rng.next(-0.006f, 0.01f), rng.next(-0.003f, 0.003f)};
+        f.mouth = {rng.next(0.01f, 0.024f), rng.next(0.001f, 0.006f), rng.next(0.002f, 0.02f), rng.next(-0.006f, 0.01f),
+                   rng.next(-0.003f, 0.003f)};
         for (int side = 0; side < 2; ++side) {
             f.eyes[side] = {.close = rng.next(0.0f, 0.5f),
                             .upperDrop = rng.next(0.0f, 0.004f),

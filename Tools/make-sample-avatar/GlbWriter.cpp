@@ -54,8 +54,7 @@ std::string withVrmExtension(const std::string& glb, const nlohmann::json& vrm) 
 
 tinygltf::Value stringArray(const std::vector<std::string>& strings) {
     tinygltf::Value::Array a;
-    for (const auto& s : strings)
-        a.emplace_back(s);
+    for (const auto& s : strings) a.emplace_back(s);
     return tinygltf::Value(std::move(a));
 }
 
@@ -86,8 +85,7 @@ public:
         a.type = type;
         a.count = items.size();
         if constexpr (std::is_same_v<T, glm::vec3>) {
-            if (bounds)
-                addBounds(a, items);
+            if (bounds) addBounds(a, items);
         }
         m_.accessors.push_back(a);
         return static_cast<int>(m_.accessors.size()) - 1;
@@ -121,8 +119,7 @@ SkinLayout skinLayout(const MeshData& mesh) {
     for (const auto& p : mesh.primitives) {
         for (size_t v = 0; v < p.vertexCount(); ++v) {
             for (int k = 0; k < 4; ++k) {
-                if (p.weights()[v][k] > 0.0f)
-                    used.insert(p.joints()[v][static_cast<size_t>(k)]);
+                if (p.weights()[v][k] > 0.0f) used.insert(p.joints()[v][static_cast<size_t>(k)]);
             }
         }
     }
@@ -140,8 +137,7 @@ template <typename J> std::vector<J> jointData(const Primitive& p, const SkinLay
     for (size_t v = 0; v < p.vertexCount(); ++v) {
         for (int k = 0; k < 4; ++k) {
             const bool used = p.weights()[v][k] > 0.0f;
-            out.push_back(
-                static_cast<J>(used ? layout.jointOfBone.at(p.joints()[v][static_cast<size_t>(k)]) : 0));
+            out.push_back(static_cast<J>(used ? layout.jointOfBone.at(p.joints()[v][static_cast<size_t>(k)]) : 0));
         }
     }
     return out;
@@ -190,8 +186,8 @@ void addMaterials(tinygltf::Model& gltf, const AvatarModel& model) {
         const auto& source = model.materials[i];
         tinygltf::Material m;
         m.name = source.name;
-        m.pbrMetallicRoughness.baseColorFactor = {tidy(source.color.r), tidy(source.color.g),
-                                                  tidy(source.color.b), tidy(source.color.a)};
+        m.pbrMetallicRoughness.baseColorFactor = {tidy(source.color.r), tidy(source.color.g), tidy(source.color.b),
+                                                  tidy(source.color.a)};
         m.pbrMetallicRoughness.baseColorTexture.index = static_cast<int>(i);
         m.pbrMetallicRoughness.metallicFactor = 0.0;
         m.pbrMetallicRoughness.roughnessFactor = 1.0;
@@ -204,23 +200,21 @@ void addMaterials(tinygltf::Model& gltf, const AvatarModel& model) {
 void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, const MeshData& source,
              std::map<size_t, int>& zeroDeltas) {
     const SkinLayout layout = skinLayout(source);
-    if (layout.bones.empty())
-        throw std::logic_error("mesh " + source.name + " has no skin weights");
+    if (layout.bones.empty()) throw std::logic_error("mesh " + source.name + " has no skin weights");
 
     tinygltf::Mesh mesh;
     mesh.name = source.name;
     for (const auto& p : source.primitives) {
-        if (p.vertexCount() == 0)
-            continue;
+        if (p.vertexCount() == 0) continue;
         tinygltf::Primitive prim;
         prim.material = p.material();
         prim.mode = TINYGLTF_MODE_TRIANGLES;
-        prim.attributes["POSITION"] = packer.accessor(p.positions(), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                                      TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
-        prim.attributes["NORMAL"] = packer.accessor(p.normals(), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                                    TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
-        prim.attributes["TEXCOORD_0"] = packer.accessor(p.uvs(), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                                        TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
+        prim.attributes["POSITION"] = packer.accessor(p.positions(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
+                                                      TINYGLTF_TARGET_ARRAY_BUFFER, true);
+        prim.attributes["NORMAL"] = packer.accessor(p.normals(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
+                                                    TINYGLTF_TARGET_ARRAY_BUFFER);
+        prim.attributes["TEXCOORD_0"] =
+            packer.accessor(p.uvs(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
         if (layout.bones.size() <= 256) {
             const auto joints = jointData<uint8_t>(p, layout);
             const int a = packer.accessor(joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4,
@@ -234,20 +228,20 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
             gltf.accessors[static_cast<size_t>(a)].count = p.vertexCount();
             prim.attributes["JOINTS_0"] = a;
         }
-        prim.attributes["WEIGHTS_0"] = packer.accessor(p.weights(), TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                                       TINYGLTF_TYPE_VEC4, TINYGLTF_TARGET_ARRAY_BUFFER);
+        prim.attributes["WEIGHTS_0"] = packer.accessor(p.weights(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4,
+                                                       TINYGLTF_TARGET_ARRAY_BUFFER);
         if (p.vertexCount() <= 65535) {
             const std::vector<uint16_t> indices(p.indices().begin(), p.indices().end());
-            prim.indices = packer.accessor(indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
-                                           TINYGLTF_TYPE_SCALAR, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            prim.indices = packer.accessor(indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR,
+                                           TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
         } else {
-            prim.indices = packer.accessor(p.indices(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
-                                           TINYGLTF_TYPE_SCALAR, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            prim.indices = packer.accessor(p.indices(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
+                                           TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
         }
         for (int t = 0; t < p.targetCount(); ++t) {
             const auto& deltas = p.morph(t);
-            const bool zero = std::all_of(deltas.begin(), deltas.end(),
-                                          [](const glm::vec3& d) { return d == glm::vec3(0.0f); });
+            const bool zero =
+                std::all_of(deltas.begin(), deltas.end(), [](const glm::vec3& d) { return d == glm::vec3(0.0f); });
             int accessor;
             if (zero) {
                 // Features a target leaves alone share one block of zeros per vertex count.
@@ -255,8 +249,8 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
                 if (it == zeroDeltas.end()) {
                     it = zeroDeltas
                              .emplace(deltas.size(),
-                                      packer.accessor(deltas, TINYGLTF_COMPONENT_TYPE_FLOAT,
-                                                      TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true))
+                                      packer.accessor(deltas, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
+                                                      TINYGLTF_TARGET_ARRAY_BUFFER, true))
                              .first;
                 }
                 accessor = it->second;
@@ -320,8 +314,7 @@ std::vector<unsigned char> writeGlb(const AvatarModel& model) {
     addImages(gltf, packer, model);
     addMaterials(gltf, model);
     std::map<size_t, int> zeroDeltas;
-    for (const auto& mesh : model.meshes)
-        addMesh(gltf, packer, model, mesh, zeroDeltas);
+    for (const auto& mesh : model.meshes) addMesh(gltf, packer, model, mesh, zeroDeltas);
     gltf.buffers[0].data.resize((gltf.buffers[0].data.size() + 3) & ~size_t{3}, 0);
 
     tinygltf::Scene scene;
@@ -333,8 +326,7 @@ std::vector<unsigned char> writeGlb(const AvatarModel& model) {
 
     tinygltf::TinyGLTF writer;
     std::ostringstream out;
-    if (!writer.WriteGltfSceneToStream(&gltf, out, false, true))
-        throw std::runtime_error("glTF serialisation failed");
+    if (!writer.WriteGltfSceneToStream(&gltf, out, false, true)) throw std::runtime_error("glTF serialisation failed");
     const std::string bytes = withVrmExtension(out.str(), vrmExtension(model, firstBoneNode));
     return {bytes.begin(), bytes.end()};
 }

@@ -11,8 +11,7 @@ namespace {
 glm::vec3 crossAt(const Grid& g, float u, float v) {
     const float e = 1e-3f;
     auto at = [&](float a, float b) {
-        if (!g.wrapU)
-            a = std::clamp(a, 0.0f, 1.0f);
+        if (!g.wrapU) a = std::clamp(a, 0.0f, 1.0f);
         return g.surface(a, std::clamp(b, 0.0f, 1.0f));
     };
     const glm::vec3 du = at(u + e, v) - at(u - e, v);
@@ -26,8 +25,7 @@ glm::vec3 Grid::normalAt(float u, float v) const {
     glm::vec3 n = crossAt(*this, u, v);
     // Poles and collapsed edges have no tangent plane; borrow it from just inside the patch.
     for (float nudge : {0.01f, 0.03f}) {
-        if (glm::dot(n, n) > 1e-16f)
-            break;
+        if (glm::dot(n, n) > 1e-16f) break;
         const float vv = v < 0.5f ? v + nudge : v - nudge;
         const float uu = wrapU ? u : (u < 0.5f ? u + nudge : u - nudge);
         n = crossAt(*this, uu, vv);

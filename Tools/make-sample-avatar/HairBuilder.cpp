@@ -24,16 +24,10 @@ constexpr glm::vec3 capRadii{0.183f, 0.181f, 0.177f};
 
 // The hair texture's upper half is laid around the cap (by polar angle), the lower half along
 // strands from root to tip.
-glm::vec2 capUv(float u, float theta) {
-    return {u, 0.5f * theta / (150.0f * degree)};
-}
-glm::vec2 strandUv(float u, float t) {
-    return {u, 0.5f + 0.5f * t};
-}
+glm::vec2 capUv(float u, float theta) { return {u, 0.5f * theta / (150.0f * degree)}; }
+glm::vec2 strandUv(float u, float t) { return {u, 0.5f + 0.5f * t}; }
 
-float triangleWave(float x) {
-    return std::fabs(x - std::floor(x) - 0.5f) * 2.0f;
-}
+float triangleWave(float x) { return std::fabs(x - std::floor(x) - 0.5f) * 2.0f; }
 
 // Lower edge of the cap: high over the forehead, down to the nape at the back, jagged there.
 float capEdge(float alpha) {
@@ -44,13 +38,11 @@ float capEdge(float alpha) {
 }
 
 glm::vec3 capPoint(float theta, float alpha) {
-    return capCentre + capRadii * glm::vec3(std::sin(theta) * std::sin(alpha), std::cos(theta),
-                                            -std::sin(theta) * std::cos(alpha));
+    return capCentre +
+           capRadii * glm::vec3(std::sin(theta) * std::sin(alpha), std::cos(theta), -std::sin(theta) * std::cos(alpha));
 }
 
-glm::vec3 mirrored(glm::vec3 p, int side) {
-    return {side < 0 ? p.x : -p.x, p.y, p.z};
-}
+glm::vec3 mirrored(glm::vec3 p, int side) { return {side < 0 ? p.x : -p.x, p.y, p.z}; }
 
 } // namespace
 
@@ -80,10 +72,9 @@ HairBuilder::HairBuilder(Skeleton& skeleton, const HeadShape& head, int detail)
     }
 }
 
-HairBuilder::Chain HairBuilder::addChain(Skeleton& skeleton, const char* name, int side,
-                                         std::vector<glm::vec3> points, std::vector<float> boneAt) {
-    for (auto& p : points)
-        p = mirrored(p, side);
+HairBuilder::Chain HairBuilder::addChain(Skeleton& skeleton, const char* name, int side, std::vector<glm::vec3> points,
+                                         std::vector<float> boneAt) {
+    for (auto& p : points) p = mirrored(p, side);
     Chain chain{Curve(points), {}, boneAt};
     int parent = headBone_;
     for (size_t i = 0; i < boneAt.size(); ++i) {
@@ -99,10 +90,8 @@ std::vector<Primitive> HairBuilder::build() const {
     addCap(hair);
     addBangs(hair);
     addAhoge(hair);
-    for (size_t i = 0; i < locks_.size(); ++i)
-        addSideLock(locks_[i], i == 0 ? -1 : 1, hair);
-    for (const auto& tail : tails_)
-        addTwinTail(tail, hair, bobbles);
+    for (size_t i = 0; i < locks_.size(); ++i) addSideLock(locks_[i], i == 0 ? -1 : 1, hair);
+    for (const auto& tail : tails_) addTwinTail(tail, hair, bobbles);
     std::vector<Primitive> out;
     out.push_back(std::move(hair));
     out.push_back(std::move(bobbles));
@@ -150,8 +139,7 @@ void HairBuilder::addBangs(Primitive& hair) const {
         };
         s.reference = normalAt;
         s.radius = [](float t, float) {
-            return glm::vec2(0.026f * std::pow(1.0f - t, 0.85f) + 0.001f,
-                             0.0045f * std::sqrt(1.0f - t) + 0.001f);
+            return glm::vec2(0.026f * std::pow(1.0f - t, 0.85f) + 0.001f, 0.0045f * std::sqrt(1.0f - t) + 0.001f);
         };
         s.segmentsAround = 10 * detail_;
         s.segmentsAlong = 12 * detail_;
@@ -164,14 +152,11 @@ void HairBuilder::addBangs(Primitive& hair) const {
 
 void HairBuilder::addAhoge(Primitive& hair) const {
     const int headBone = headBone_;
-    const Curve curve(
-        {{0.0f, 1.55f, 0.02f}, {0.01f, 1.6f, 0.0f}, {0.03f, 1.625f, -0.03f}, {0.045f, 1.615f, -0.06f}});
+    const Curve curve({{0.0f, 1.55f, 0.02f}, {0.01f, 1.6f, 0.0f}, {0.03f, 1.625f, -0.03f}, {0.045f, 1.615f, -0.06f}});
     Sweep s;
     s.centre = [curve](float t) { return curve.at(t); };
     s.reference = [](float) { return glm::vec3(0.0f, 0.0f, -1.0f); };
-    s.radius = [](float t, float) {
-        return glm::vec2(0.011f * (1.0f - t) + 0.0008f, 0.0028f * (1.0f - t) + 0.0006f);
-    };
+    s.radius = [](float t, float) { return glm::vec2(0.011f * (1.0f - t) + 0.0008f, 0.0028f * (1.0f - t) + 0.0006f); };
     s.segmentsAround = 8 * detail_;
     s.segmentsAlong = 12 * detail_;
     s.skin = [headBone](const glm::vec3&) { return single(headBone); };
@@ -183,8 +168,7 @@ void HairBuilder::addAhoge(Primitive& hair) const {
 void HairBuilder::addSideLock(const Chain& chain, int side, Primitive& hair) const {
     const Curve& curve = chain.curve;
     std::vector<glm::vec3> joints;
-    for (float t : chain.at)
-        joints.push_back(curve.at(t));
+    for (float t : chain.at) joints.push_back(curve.at(t));
     const glm::vec3 end = joints.back() + glm::normalize(joints.back() - joints[joints.size() - 2]) * 0.07f;
     const BoneChain weights(chain.bones, joints, end, headBone_, 0.025f);
     const float sx = static_cast<float>(side);
@@ -207,8 +191,7 @@ void HairBuilder::addSideLock(const Chain& chain, int side, Primitive& hair) con
 void HairBuilder::addTwinTail(const Chain& chain, Primitive& hair, Primitive& bobbles) const {
     const Curve& curve = chain.curve;
     std::vector<glm::vec3> joints;
-    for (float t : chain.at)
-        joints.push_back(curve.at(t));
+    for (float t : chain.at) joints.push_back(curve.at(t));
     const glm::vec3 end = joints.back() + glm::normalize(joints.back() - joints[joints.size() - 2]) * 0.07f;
     const BoneChain weights(chain.bones, joints, end, headBone_, 0.04f);
     const Profile thickness({{0.0f, glm::vec3(0.018f)},
@@ -233,8 +216,7 @@ void HairBuilder::addTwinTail(const Chain& chain, Primitive& hair, Primitive& bo
     hair.addGrid(g);
 
     const int headBone = headBone_;
-    bobbles.addGrid(Shapes::ellipsoid(curve.at(0.1f), glm::vec3(0.024f), 14 * detail_, 10 * detail_,
-                                      ClothesAtlas::red,
+    bobbles.addGrid(Shapes::ellipsoid(curve.at(0.1f), glm::vec3(0.024f), 14 * detail_, 10 * detail_, ClothesAtlas::red,
                                       [headBone](const glm::vec3&) { return single(headBone); }));
 }
 

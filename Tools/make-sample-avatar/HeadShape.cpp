@@ -38,8 +38,6 @@ glm::vec3 HeadShape::frontNormal(float x, float y) const {
     return n.z > 0.0f ? -n : n;
 }
 
-glm::vec3 HeadShape::front(float x, float y, float lift) const {
-    return frontSurface(x, y) + frontNormal(x, y) * lift;
-}
+glm::vec3 HeadShape::front(float x, float y, float lift) const { return frontSurface(x, y) + frontNormal(x, y) * lift; }
 
 } // namespace SampleAvatar

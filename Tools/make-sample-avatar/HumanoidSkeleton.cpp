@@ -46,8 +46,7 @@ void addFingers(Skeleton& s, int side, int hand) {
         int parent = hand;
         for (size_t k = 0; k < 3; ++k) {
             const glm::vec3 mirrored{-sx * p.x, p.y, p.z};
-            parent =
-                addBone(s, sidedName(side, (std::string(f.name) + segments[k]).c_str()), parent, mirrored);
+            parent = addBone(s, sidedName(side, (std::string(f.name) + segments[k]).c_str()), parent, mirrored);
             p += dir * f.lengths[k];
         }
     }
@@ -55,9 +54,7 @@ void addFingers(Skeleton& s, int side, int hand) {
 
 } // namespace
 
-std::string sidedName(int side, const char* part) {
-    return std::string(side < 0 ? "Left" : "Right") + part;
-}
+std::string sidedName(int side, const char* part) { return std::string(side < 0 ? "Left" : "Right") + part; }
 
 Skeleton makeHumanoidSkeleton() {
     Skeleton s;
@@ -74,10 +71,8 @@ Skeleton makeHumanoidSkeleton() {
     }
     for (int side : {-1, 1}) {
         const float sx = static_cast<float>(side);
-        const int shoulder =
-            addBone(s, sidedName(side, "Shoulder"), upperChest, {sx * P::shoulderX, P::armY, 0.0f});
-        const int upper =
-            addBone(s, sidedName(side, "UpperArm"), shoulder, {sx * P::upperArmX, P::armY, 0.0f});
+        const int shoulder = addBone(s, sidedName(side, "Shoulder"), upperChest, {sx * P::shoulderX, P::armY, 0.0f});
+        const int upper = addBone(s, sidedName(side, "UpperArm"), shoulder, {sx * P::upperArmX, P::armY, 0.0f});
         const int lower = addBone(s, sidedName(side, "LowerArm"), upper, {sx * P::lowerArmX, P::armY, 0.0f});
         const int hand = addBone(s, sidedName(side, "Hand"), lower, {sx * P::handX, P::armY, 0.0f});
         addFingers(s, side, hand);

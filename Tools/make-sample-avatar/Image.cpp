@@ -28,8 +28,7 @@ void appendBytes(void* context, void* data, int size) {
 Image::Image(int width, int height, int channels)
     : width_(width), height_(height), channels_(channels),
       pixels_(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels), 0) {
-    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4))
-        throw std::invalid_argument("bad image size");
+    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) throw std::invalid_argument("bad image size");
 }
 
 Image Image::paint(int width, int height, int channels, const std::function<glm::vec4(float, float)>& colour,
@@ -60,8 +59,7 @@ void Image::set(int x, int y, glm::vec4 colour) {
 
 std::vector<unsigned char> Image::encodePng() const {
     std::vector<unsigned char> out;
-    if (!stbi_write_png_to_func(appendBytes, &out, width_, height_, channels_, pixels_.data(),
-                                width_ * channels_)) {
+    if (!stbi_write_png_to_func(appendBytes, &out, width_, height_, channels_, pixels_.data(), width_ * channels_)) {
         throw std::runtime_error("PNG encoding failed");
     }
     return out;

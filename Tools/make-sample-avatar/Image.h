@@ -16,8 +16,8 @@ public:
     // Fills every pixel from a colour function of (s, t) in [0, 1], sampled at pixel centres.
     // Colours are 0..1. Dithering keeps wide soft gradients from banding, at the price of a
     // much larger PNG.
-    static Image paint(int width, int height, int channels,
-                       const std::function<glm::vec4(float s, float t)>& colour, bool dithered = false);
+    static Image paint(int width, int height, int channels, const std::function<glm::vec4(float s, float t)>& colour,
+                       bool dithered = false);
 
     void set(int x, int y, glm::vec4 colour);
     std::vector<unsigned char> encodePng() const;

@@ -5,8 +5,7 @@
 namespace SampleAvatar {
 
 void InfluenceSet::add(int bone, float weight) {
-    if (weight <= 0.0f)
-        return;
+    if (weight <= 0.0f) return;
     for (auto& entry : entries_) {
         if (entry.first == bone) {
             entry.second += weight;
@@ -17,8 +16,7 @@ void InfluenceSet::add(int bone, float weight) {
 }
 
 void InfluenceSet::add(const Influences& influences, float scale) {
-    for (int i = 0; i < 4; ++i)
-        add(influences.bones[i], influences.weights[i] * scale);
+    for (int i = 0; i < 4; ++i) add(influences.bones[i], influences.weights[i] * scale);
 }
 
 Influences InfluenceSet::finish() const {
@@ -27,14 +25,11 @@ Influences InfluenceSet::finish() const {
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
-    if (sorted.size() > 4)
-        sorted.resize(4);
+    if (sorted.size() > 4) sorted.resize(4);
     Influences out;
     float total = 0.0f;
-    for (const auto& entry : sorted)
-        total += entry.second;
-    if (sorted.empty() || total <= 0.0f)
-        return out;
+    for (const auto& entry : sorted) total += entry.second;
+    if (sorted.empty() || total <= 0.0f) return out;
     for (size_t i = 0; i < sorted.size(); ++i) {
         out.bones[i] = sorted[i].first;
         out.weights[static_cast<int>(i)] = sorted[i].second / total;

@@ -22,8 +22,7 @@ void Primitive::addGrid(const Grid& g) {
             const glm::vec3 n = g.normalAt(u, v);
             const glm::vec3 out = g.outward(u, v, p);
             const float len = glm::length(out);
-            if (len > 1e-9f)
-                facing += glm::dot(n, out / len);
+            if (len > 1e-9f) facing += glm::dot(n, out / len);
             points.push_back(p);
             normals.push_back(n);
         }
@@ -51,8 +50,7 @@ void Primitive::addGrid(const Grid& g) {
 
     auto emit = [&](uint32_t a, uint32_t b, uint32_t c) {
         const glm::vec3 pa = positions_[a], pb = positions_[b], pc = positions_[c];
-        if (glm::length(glm::cross(pb - pa, pc - pa)) < 1e-10f)
-            return; // collapsed at a pole
+        if (glm::length(glm::cross(pb - pa, pc - pa)) < 1e-10f) return; // collapsed at a pole
         indices_.push_back(a);
         indices_.push_back(flip ? c : b);
         indices_.push_back(flip ? b : c);
@@ -86,8 +84,7 @@ void Primitive::addShell(const Grid& g, float thickness, bool closeV0, bool clos
     addGrid(inner);
 
     for (int edge = 0; edge < 2; ++edge) {
-        if ((edge == 0 && !closeV0) || (edge == 1 && !closeV1))
-            continue;
+        if ((edge == 0 && !closeV0) || (edge == 1 && !closeV1)) continue;
         const float ve = static_cast<float>(edge);
         Grid rim = g;
         rim.segmentsV = 1;

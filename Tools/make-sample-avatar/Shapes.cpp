@@ -16,12 +16,10 @@ float smoothstep(float edge0, float edge1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-float spow(float x, float p) {
-    return std::copysign(std::pow(std::fabs(x), p), x);
-}
+float spow(float x, float p) { return std::copysign(std::pow(std::fabs(x), p), x); }
 
-Grid superEllipsoid(glm::vec3 centre, glm::vec3 radii, float exponent, int segmentsU, int segmentsV,
-                    UvRect uv, SkinFn skin) {
+Grid superEllipsoid(glm::vec3 centre, glm::vec3 radii, float exponent, int segmentsU, int segmentsV, UvRect uv,
+                    SkinFn skin) {
     Grid g;
     g.segmentsU = segmentsU;
     g.segmentsV = segmentsV;
@@ -31,8 +29,7 @@ Grid superEllipsoid(glm::vec3 centre, glm::vec3 radii, float exponent, int segme
         const float a = 2.0f * pi * u - pi;
         const float t = pi * v;
         const float st = spow(std::sin(t), e);
-        return centre +
-               radii * glm::vec3(st * spow(std::sin(a), e), spow(std::cos(t), e), -st * spow(std::cos(a), e));
+        return centre + radii * glm::vec3(st * spow(std::sin(a), e), spow(std::cos(t), e), -st * spow(std::cos(a), e));
     };
     g.uv = [uv](float u, float v) { return uv.map(u, v); };
     g.skin = std::move(skin);
@@ -71,8 +68,8 @@ Grid sweep(const Sweep& s) {
     return g;
 }
 
-Grid capsule(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::vec3 reference,
-             int segmentsAround, int segmentsAlong, UvRect uv, SkinFn skin) {
+Grid capsule(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::vec3 reference, int segmentsAround,
+             int segmentsAlong, UvRect uv, SkinFn skin) {
     const float length = glm::distance(a, b);
     const glm::vec3 dir = (b - a) / length;
     const float ra = radius(0.0f);

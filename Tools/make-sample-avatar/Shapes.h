@@ -34,12 +34,12 @@ namespace Shapes {
 // u runs around the vertical axis starting at the back (seam hidden), v from top to bottom.
 Grid ellipsoid(glm::vec3 centre, glm::vec3 radii, int segmentsU, int segmentsV, UvRect uv, SkinFn skin);
 // Rounder-edged box: exponent 2 is an ellipsoid, larger values get boxier.
-Grid superEllipsoid(glm::vec3 centre, glm::vec3 radii, float exponent, int segmentsU, int segmentsV,
-                    UvRect uv, SkinFn skin);
+Grid superEllipsoid(glm::vec3 centre, glm::vec3 radii, float exponent, int segmentsU, int segmentsV, UvRect uv,
+                    SkinFn skin);
 Grid sweep(const Sweep& sweep);
 // A straight tube from a to b with round caps; radius(t) with t = 0 at a and 1 at b.
-Grid capsule(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::vec3 reference,
-             int segmentsAround, int segmentsAlong, UvRect uv, SkinFn skin);
+Grid capsule(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::vec3 reference, int segmentsAround,
+             int segmentsAlong, UvRect uv, SkinFn skin);
 
 float smoothstep(float edge0, float edge1, float x);
 // Signed power, keeps the sign of x.

@@ -21,22 +21,12 @@ constexpr float pi = 3.14159265358979f;
 constexpr vec3 navy{0.18f, 0.22f, 0.42f};
 constexpr vec3 white{0.97f, 0.97f, 0.99f};
 
-float fract(float x) {
-    return x - std::floor(x);
-}
-float line(float x, float width) {
-    return 1.0f - smoothstep(width * 0.5f, width, std::fabs(x));
-}
-vec4 opaque(vec3 c) {
-    return {c, 1.0f};
-}
-bool inside(const UvRect& r, float s, float t) {
-    return s >= r.u0 && s <= r.u1 && t >= r.v0 && t <= r.v1;
-}
+float fract(float x) { return x - std::floor(x); }
+float line(float x, float width) { return 1.0f - smoothstep(width * 0.5f, width, std::fabs(x)); }
+vec4 opaque(vec3 c) { return {c, 1.0f}; }
+bool inside(const UvRect& r, float s, float t) { return s >= r.u0 && s <= r.u1 && t >= r.v0 && t <= r.v1; }
 // Coordinates within the 4x4 cell around a region, so the margin repeats the region's look.
-glm::vec2 local(const UvRect& r, float s, float t) {
-    return {(s - r.u0) / (r.u1 - r.u0), (t - r.v0) / (r.v1 - r.v0)};
-}
+glm::vec2 local(const UvRect& r, float s, float t) { return {(s - r.u0) / (r.u1 - r.u0), (t - r.v0) / (r.v1 - r.v0)}; }
 
 vec3 top(float a, float b) {
     const float front = std::fabs(a - 0.5f);
@@ -61,24 +51,18 @@ vec3 skirt(float a, float b) {
     return c;
 }
 
-vec3 dark(float a, float) {
-    return vec3(0.13f, 0.13f, 0.19f) * (0.9f + 0.1f * line(fract(a * 40.0f) - 0.5f, 0.4f));
-}
+vec3 dark(float a, float) { return vec3(0.13f, 0.13f, 0.19f) * (0.9f + 0.1f * line(fract(a * 40.0f) - 0.5f, 0.4f)); }
 
 vec3 shoes(float, float b) {
-    if (b > 0.82f)
-        return {0.2f, 0.13f, 0.1f};
+    if (b > 0.82f) return {0.2f, 0.13f, 0.1f};
     const vec3 brown{0.46f, 0.26f, 0.17f};
     return glm::mix(brown, vec3(0.62f, 0.4f, 0.28f), 0.5f * line(b - 0.28f, 0.12f));
 }
 
-vec3 red(float, float b) {
-    return glm::mix(vec3(0.93f, 0.3f, 0.38f), vec3(0.8f, 0.14f, 0.24f), b);
-}
+vec3 red(float, float b) { return glm::mix(vec3(0.93f, 0.3f, 0.38f), vec3(0.8f, 0.14f, 0.24f), b); }
 
 vec3 sleeve(float, float b) {
-    if (b > 0.8f)
-        return glm::mix(navy, white, line(b - 0.88f, 0.025f));
+    if (b > 0.8f) return glm::mix(navy, white, line(b - 0.88f, 0.025f));
     return white;
 }
 
@@ -115,8 +99,7 @@ Image clothes(int size) {
 Image hair(int size) {
     return Image::paint(size, size, 3, [](float s, float t) {
         const vec3 base{0.97f, 0.67f, 0.77f};
-        const float strands =
-            0.5f + 0.5f * std::sin(2.0f * pi * (37.0f * s + 0.5f * std::sin(2.0f * pi * 5.0f * s)));
+        const float strands = 0.5f + 0.5f * std::sin(2.0f * pi * (37.0f * s + 0.5f * std::sin(2.0f * pi * 5.0f * s)));
         const float fine = 0.5f + 0.5f * std::sin(2.0f * pi * 91.0f * s);
         vec3 c = base * (0.9f + 0.07f * strands + 0.025f * fine);
         if (t < 0.5f) {
@@ -135,8 +118,7 @@ Image hair(int size) {
 
 Image eyeWhite(int size) {
     return Image::paint(size, size, 3, [](float, float t) {
-        return opaque(
-            glm::mix(vec3(0.74f, 0.76f, 0.88f), vec3(0.99f, 0.99f, 1.0f), smoothstep(0.0f, 0.4f, t)));
+        return opaque(glm::mix(vec3(0.74f, 0.76f, 0.88f), vec3(0.99f, 0.99f, 1.0f), smoothstep(0.0f, 0.4f, t)));
     });
 }
 
@@ -145,8 +127,7 @@ Image iris(int size) {
         const float x = (s - 0.5f) / 0.45f, y = (t - 0.5f) / 0.45f; // y grows downwards
         const float r = std::sqrt(x * x + y * y);
         const vec3 rim{0.06f, 0.16f, 0.28f};
-        if (r > 1.0f)
-            return vec4(rim, 0.0f);
+        if (r > 1.0f) return vec4(rim, 0.0f);
         vec3 c = glm::mix(vec3(0.06f, 0.27f, 0.42f), vec3(0.42f, 0.9f, 0.86f), smoothstep(-0.9f, 0.9f, y));
         c *= 1.0f + 0.07f * std::sin(24.0f * std::atan2(y, x));
         c *= 1.0f - 0.45f * smoothstep(-0.3f, -0.85f, y);
@@ -163,8 +144,7 @@ Image iris(int size) {
 
 Image faceLine(int size) {
     return Image::paint(size, size, 3, [](float s, float t) {
-        if (s < 0.5f)
-            return opaque(glm::mix(vec3(0.15f, 0.08f, 0.1f), vec3(0.32f, 0.16f, 0.18f), t));
+        if (s < 0.5f) return opaque(glm::mix(vec3(0.15f, 0.08f, 0.1f), vec3(0.32f, 0.16f, 0.18f), t));
         return opaque(vec3(0.52f, 0.27f, 0.34f));
     });
 }

@@ -11,13 +11,9 @@ using nlohmann::json;
 
 namespace {
 
-json vec4(const glm::vec4& v) {
-    return json::array({tidy(v.x), tidy(v.y), tidy(v.z), tidy(v.w)});
-}
+json vec4(const glm::vec4& v) { return json::array({tidy(v.x), tidy(v.y), tidy(v.z), tidy(v.w)}); }
 // Collider offsets, gravity and the first-person offset are stored in left-handed axes.
-json leftHanded(const glm::vec3& v) {
-    return {{"x", tidy(v.x)}, {"y", tidy(v.y)}, {"z", tidy(-v.z)}};
-}
+json leftHanded(const glm::vec3& v) { return {{"x", tidy(v.x)}, {"y", tidy(v.y)}, {"z", tidy(-v.z)}}; }
 
 json meta() {
     return {{"title", "Sample Avatar"},
@@ -39,11 +35,9 @@ json humanoid(const Skeleton& skeleton, int firstBoneNode) {
     json bones = json::array();
     for (size_t i = 0; i < skeleton.bones().size(); ++i) {
         const Bone& b = skeleton.bones()[i];
-        if (b.humanBone.empty())
-            continue;
-        bones.push_back({{"bone", b.humanBone},
-                         {"node", firstBoneNode + static_cast<int>(i)},
-                         {"useDefaultValues", true}});
+        if (b.humanBone.empty()) continue;
+        bones.push_back(
+            {{"bone", b.humanBone}, {"node", firstBoneNode + static_cast<int>(i)}, {"useDefaultValues", true}});
     }
     return {{"humanBones", bones},  {"armStretch", 0.05},   {"legStretch", 0.05},
             {"upperArmTwist", 0.5}, {"lowerArmTwist", 0.5}, {"upperLegTwist", 0.5},
@@ -57,8 +51,7 @@ json lookCurve(double degrees) {
 json firstPerson(const AvatarModel& model, int firstBoneNode) {
     json annotations = json::array();
     for (size_t i = 0; i < model.meshes.size(); ++i) {
-        annotations.push_back(
-            {{"mesh", static_cast<int>(i)}, {"firstPersonFlag", model.meshes[i].firstPersonFlag}});
+        annotations.push_back({{"mesh", static_cast<int>(i)}, {"firstPersonFlag", model.meshes[i].firstPersonFlag}});
     }
     return {{"firstPersonBone", firstBoneNode + model.skeleton.find("Head")},
             // Between the eyes, relative to the head bone.
@@ -80,9 +73,8 @@ json blendShapeMaster(const AvatarModel& model) {
             binds.push_back({{"mesh", b.mesh}, {"index", b.index}, {"weight", tidy(b.weight)}});
         json values = json::array();
         for (const auto& v : g.materialValues) {
-            values.push_back({{"materialName", v.material},
-                              {"propertyName", v.property},
-                              {"targetValue", vec4(v.target)}});
+            values.push_back(
+                {{"materialName", v.material}, {"propertyName", v.property}, {"targetValue", vec4(v.target)}});
         }
         groups.push_back({{"name", g.name},
                           {"presetName", g.preset},
@@ -97,8 +89,7 @@ json secondaryAnimation(const AvatarModel& model, int firstBoneNode) {
     json groups = json::array();
     for (const auto& s : model.springs) {
         json bones = json::array();
-        for (int b : s.roots)
-            bones.push_back(firstBoneNode + b);
+        for (int b : s.roots) bones.push_back(firstBoneNode + b);
         groups.push_back({{"comment", s.comment},
                           {"stiffiness", tidy(s.stiffness)},
                           {"gravityPower", tidy(s.gravityPower)},
@@ -127,8 +118,7 @@ json mtoon(const MaterialLook& m, int texture) {
         keywords["MTOON_OUTLINE_WIDTH_WORLD"] = true;
         keywords["MTOON_OUTLINE_COLOR_FIXED"] = true;
     }
-    if (m.cutout)
-        keywords["_ALPHATEST_ON"] = true;
+    if (m.cutout) keywords["_ALPHATEST_ON"] = true;
     return {{"name", m.name},
             {"shader", m.shader},
             {"renderQueue", m.cutout ? 2450 : 2000},
@@ -183,8 +173,7 @@ json mtoon(const MaterialLook& m, int texture) {
 
 json unlit(const MaterialLook& m, int texture) {
     json floats = json::object();
-    if (m.cutout)
-        floats["_Cutoff"] = 0.5;
+    if (m.cutout) floats["_Cutoff"] = 0.5;
     return {{"name", m.name},
             {"shader", m.shader},
             {"renderQueue", m.cutout ? 2450 : 2000},

@@ -21,16 +21,13 @@ int usage() {
 
 bool parseSize(const std::string& text, int& width, int& height) {
     const auto x = text.find('x');
-    if (x == std::string::npos)
-        return false;
+    if (x == std::string::npos) return false;
     try {
         size_t used = 0;
         width = std::stoi(text.substr(0, x), &used);
-        if (used != x)
-            return false;
+        if (used != x) return false;
         height = std::stoi(text.substr(x + 1), &used);
-        if (used != text.size() - x - 1)
-            return false;
+        if (used != text.size() - x - 1) return false;
     } catch (const std::exception&) {
         return false;
     }
@@ -45,8 +42,7 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
         std::ofstream file(partial, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         file.close();
-        if (!file)
-            throw std::runtime_error("cannot write " + partial);
+        if (!file) throw std::runtime_error("cannot write " + partial);
     }
     std::filesystem::rename(partial, path);
 }
@@ -58,18 +54,15 @@ int main(int argc, char** argv) {
     try {
         if (!args.empty() && args[0] == "--background") {
             int width = 720, height = 1280;
-            if (args.size() < 2 || args.size() > 3 ||
-                (args.size() == 3 && !parseSize(args[2], width, height)))
+            if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && !parseSize(args[2], width, height)))
                 return usage();
             writeFile(args[1], SampleAvatar::paintBackground(width, height).encodePng());
             return 0;
         }
-        if (args.empty() || args.size() > 2 || args[0].rfind("--", 0) == 0)
-            return usage();
+        if (args.empty() || args.size() > 2 || args[0].rfind("--", 0) == 0) return usage();
         SampleAvatar::AvatarOptions options;
         if (args.size() == 2) {
-            if (args[1] != "--large")
-                return usage();
+            if (args[1] != "--large") return usage();
             options = {.detail = 3, .textureScale = 4, .extraTargets = 40};
         }
         writeFile(args[0], SampleAvatar::writeGlb(SampleAvatar::buildAvatar(options)));

@@ -50,7 +50,8 @@ void Copy(const Engine::RenderTexture& texture, Canvas& canvas) {
 
 } // namespace
 
-AvatarShots::AvatarShots(const std::filesystem::path& vrm, int width, int height, float distance) : state_(std::make_unique<State>()) {
+AvatarShots::AvatarShots(const std::filesystem::path& vrm, int width, int height, float distance)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.device = Engine::GraphicsDevice::CreateHeadless();
     s.runtime = std::make_unique<Engine::Runtime>();

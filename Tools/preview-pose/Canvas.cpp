@@ -35,8 +35,10 @@ void Canvas::Blend(int x, int y, glm::vec3 colour, float coverage) {
 }
 
 void Canvas::Disc(glm::vec2 centre, float radius, glm::vec3 colour) {
-    int x0 = static_cast<int>(std::floor(centre.x - radius - 1)), x1 = static_cast<int>(std::ceil(centre.x + radius + 1));
-    int y0 = static_cast<int>(std::floor(centre.y - radius - 1)), y1 = static_cast<int>(std::ceil(centre.y + radius + 1));
+    int x0 = static_cast<int>(std::floor(centre.x - radius - 1)),
+        x1 = static_cast<int>(std::ceil(centre.x + radius + 1));
+    int y0 = static_cast<int>(std::floor(centre.y - radius - 1)),
+        y1 = static_cast<int>(std::ceil(centre.y + radius + 1));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             float d = std::hypot(static_cast<float>(x) + 0.5f - centre.x, static_cast<float>(y) + 0.5f - centre.y);
@@ -46,8 +48,10 @@ void Canvas::Disc(glm::vec2 centre, float radius, glm::vec3 colour) {
 
 void Canvas::Line(glm::vec2 a, glm::vec2 b, float width, glm::vec3 colour) {
     float r = width / 2;
-    int x0 = static_cast<int>(std::floor(std::min(a.x, b.x) - r - 1)), x1 = static_cast<int>(std::ceil(std::max(a.x, b.x) + r + 1));
-    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - r - 1)), y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + r + 1));
+    int x0 = static_cast<int>(std::floor(std::min(a.x, b.x) - r - 1)),
+        x1 = static_cast<int>(std::ceil(std::max(a.x, b.x) + r + 1));
+    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - r - 1)),
+        y1 = static_cast<int>(std::ceil(std::max(a.y, b.y) + r + 1));
     glm::vec2 ab = b - a;
     float len2 = std::max(1e-6f, ab.x * ab.x + ab.y * ab.y);
     for (int y = y0; y <= y1; ++y)

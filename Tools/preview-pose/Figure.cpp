@@ -71,8 +71,9 @@ void DrawFigure(Canvas& canvas, const PreviewRig& rig, View view, glm::vec2 grou
             if (s.side != side) continue;
             glm::vec3 a, b;
             if (!position(s.a, a) || !position(s.b, b)) continue;
-            glm::vec3 colour = side < 0 ? glm::vec3(0.2f, 0.35f, 0.85f) : side > 0 ? glm::vec3(0.85f, 0.25f, 0.2f)
-                                                                                    : glm::vec3(0.2f, 0.2f, 0.2f);
+            glm::vec3 colour = side < 0   ? glm::vec3(0.2f, 0.35f, 0.85f)
+                               : side > 0 ? glm::vec3(0.85f, 0.25f, 0.2f)
+                                          : glm::vec3(0.2f, 0.2f, 0.2f);
             if (view == View::Side && side < 0) colour = glm::mix(colour, glm::vec3(1), 0.45f);
             canvas.Line(project(a), project(b), s.width * scale / 120.0f, colour);
         }

@@ -21,19 +21,26 @@ struct Joint {
 
 std::vector<Joint> BuiltInJoints() {
     std::vector<Joint> j = {
-        {B::Hips, B::LastBone, {0, 0.84f, 0}},    {B::Spine, B::Hips, {0, 0.92f, 0}},
-        {B::Chest, B::Spine, {0, 1.00f, 0}},      {B::UpperChest, B::Chest, {0, 1.07f, 0}},
-        {B::Neck, B::UpperChest, {0, 1.16f, 0}},  {B::Head, B::Neck, {0, 1.23f, 0}},
+        {B::Hips, B::LastBone, {0, 0.84f, 0}},   {B::Spine, B::Hips, {0, 0.92f, 0}},
+        {B::Chest, B::Spine, {0, 1.00f, 0}},     {B::UpperChest, B::Chest, {0, 1.07f, 0}},
+        {B::Neck, B::UpperChest, {0, 1.16f, 0}}, {B::Head, B::Neck, {0, 1.23f, 0}},
     };
     for (float side : {-1.0f, 1.0f}) {
         bool l = side < 0;
         j.push_back({l ? B::LeftShoulder : B::RightShoulder, B::UpperChest, {side * 0.035f, 1.13f, 0}});
-        j.push_back({l ? B::LeftUpperArm : B::RightUpperArm, l ? B::LeftShoulder : B::RightShoulder, {side * 0.115f, 1.13f, 0}});
-        j.push_back({l ? B::LeftLowerArm : B::RightLowerArm, l ? B::LeftUpperArm : B::RightUpperArm, {side * 0.34f, 1.13f, 0}});
-        j.push_back({l ? B::LeftHand : B::RightHand, l ? B::LeftLowerArm : B::RightLowerArm, {side * 0.545f, 1.13f, 0}});
+        j.push_back({l ? B::LeftUpperArm : B::RightUpperArm,
+                     l ? B::LeftShoulder : B::RightShoulder,
+                     {side * 0.115f, 1.13f, 0}});
+        j.push_back(
+            {l ? B::LeftLowerArm : B::RightLowerArm, l ? B::LeftUpperArm : B::RightUpperArm, {side * 0.34f, 1.13f, 0}});
+        j.push_back(
+            {l ? B::LeftHand : B::RightHand, l ? B::LeftLowerArm : B::RightLowerArm, {side * 0.545f, 1.13f, 0}});
         j.push_back({l ? B::LeftUpperLeg : B::RightUpperLeg, B::Hips, {side * 0.085f, 0.80f, 0}});
-        j.push_back({l ? B::LeftLowerLeg : B::RightLowerLeg, l ? B::LeftUpperLeg : B::RightUpperLeg, {side * 0.085f, 0.44f, 0}});
-        j.push_back({l ? B::LeftFoot : B::RightFoot, l ? B::LeftLowerLeg : B::RightLowerLeg, {side * 0.085f, 0.085f, -0.01f}});
+        j.push_back({l ? B::LeftLowerLeg : B::RightLowerLeg,
+                     l ? B::LeftUpperLeg : B::RightUpperLeg,
+                     {side * 0.085f, 0.44f, 0}});
+        j.push_back(
+            {l ? B::LeftFoot : B::RightFoot, l ? B::LeftLowerLeg : B::RightLowerLeg, {side * 0.085f, 0.085f, -0.01f}});
         j.push_back({l ? B::LeftToes : B::RightToes, l ? B::LeftFoot : B::RightFoot, {side * 0.085f, 0.025f, 0.075f}});
     }
     return j;
@@ -48,7 +55,8 @@ PreviewRig PreviewRig::BuiltIn(Engine::Runtime& runtime) {
     rig.root = &runtime.CreateObject("Figure");
     std::map<B, glm::vec3> world;
     for (const Joint& joint : BuiltInJoints()) {
-        Engine::SceneObject* parent = joint.parent == B::LastBone ? rig.root : rig.bones[static_cast<std::size_t>(joint.parent)].Get();
+        Engine::SceneObject* parent =
+            joint.parent == B::LastBone ? rig.root : rig.bones[static_cast<std::size_t>(joint.parent)].Get();
         auto& object = runtime.CreateObject(std::string(Engine::ToName(joint.bone)), parent);
         glm::vec3 parentPosition = joint.parent == B::LastBone ? glm::vec3(0) : world[joint.parent];
         object.GetTransform().SetLocalPosition(joint.position - parentPosition);
@@ -63,8 +71,8 @@ PreviewRig PreviewRig::FromVrm(Engine::Runtime& runtime, const std::filesystem::
     tinygltf::TinyGLTF loader;
     tinygltf::Model model;
     std::string error, warning;
-    loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
-                             void*) { return true; },
+    loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*,
+                             int, void*) { return true; },
                           nullptr);
     if (!loader.LoadBinaryFromFile(&model, &error, &warning, file.string()))
         throw std::runtime_error(file.string() + ": " + error);
@@ -98,7 +106,8 @@ PreviewRig PreviewRig::FromVrm(Engine::Runtime& runtime, const std::filesystem::
     const tinygltf::Value& humanBones = vrm->second.Get("humanoid").Get("humanBones");
     for (std::size_t i = 0; i < humanBones.ArrayLen(); ++i) {
         const auto& entry = humanBones.Get(static_cast<int>(i));
-        auto bone = Engine::HumanBodyBonesFromName(entry.Get("bone").IsString() ? entry.Get("bone").Get<std::string>() : "");
+        auto bone =
+            Engine::HumanBodyBonesFromName(entry.Get("bone").IsString() ? entry.Get("bone").Get<std::string>() : "");
         int node = static_cast<int>(Number(entry.Get("node")));
         if (bone && node >= 0 && static_cast<std::size_t>(node) < objects.size())
             rig.bones[static_cast<std::size_t>(*bone)] = objects[static_cast<std::size_t>(node)];
@@ -124,10 +133,8 @@ void PreviewRig::AddTips() {
         add(hand, h + glm::normalize(h - rest(lower)) * 0.13f * s);
     }
     for (auto [toes, foot] : {std::pair{B::LeftToes, B::LeftFoot}, std::pair{B::RightToes, B::RightFoot}}) {
-        if (Bone(toes))
-            add(toes, rest(toes) + glm::vec3(0, 0, 0.05f) * s);
-        else
-            add(foot, rest(foot) + glm::vec3(0, -0.06f, 0.12f) * s);
+        if (Bone(toes)) add(toes, rest(toes) + glm::vec3(0, 0, 0.05f) * s);
+        else add(foot, rest(foot) + glm::vec3(0, -0.06f, 0.12f) * s);
     }
 }
 

@@ -47,7 +47,7 @@ struct Options {
     bool rotators = false;
     std::vector<float> times; // seconds into the state; default: evenly over its clip
     float zoom = 1;
-    bool across = false; // states side by side in the sheet instead of one below the other
+    bool across = false;          // states side by side in the sheet instead of one below the other
     std::filesystem::path render; // a VRM avatar to render instead of the stick figure
     bool close = false;           // rendered: cameras nearer, for poses that stay on the ground
 };
@@ -81,7 +81,8 @@ void Measure1(const PreviewRig& rig, const Rest& rest, Measure& m) {
         if (rig.Bone(feet[i])) low = std::min(low, y(feet[i]) - rest.foot[i]);
     m.minFoot = std::min(m.minFoot, low);
     m.maxFoot = std::max(m.maxFoot, low);
-    m.minHandDrop = std::min({m.minHandDrop, y(B::LeftUpperArm) - y(B::LeftHand), y(B::RightUpperArm) - y(B::RightHand)});
+    m.minHandDrop =
+        std::min({m.minHandDrop, y(B::LeftUpperArm) - y(B::LeftHand), y(B::RightUpperArm) - y(B::RightHand)});
     m.minHips = std::min(m.minHips, y(B::Hips) - rest.hipsY);
     m.maxHips = std::max(m.maxHips, y(B::Hips) - rest.hipsY);
 }
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(o.out);
 
         auto zoomed = [&](float v) { return static_cast<int>(v * o.zoom); };
-        const int viewH = zoomed(300), frontW = zoomed(170), sideW = zoomed(o.render.empty() ? 130.0f : 170.0f), cellW = frontW + sideW, labelH = 16;
+        const int viewH = zoomed(300), frontW = zoomed(170), sideW = zoomed(o.render.empty() ? 130.0f : 170.0f),
+                  cellW = frontW + sideW, labelH = 16;
         const float scale = 128.0f * o.zoom;
         std::unique_ptr<AvatarShots> shots;
         if (!o.render.empty()) shots = std::make_unique<AvatarShots>(o.render, frontW, viewH, o.close ? 3.2f : 4.6f);
@@ -187,7 +189,8 @@ int main(int argc, char** argv) {
             std::vector<float> times;
             for (int k = 0; k < o.frames; ++k)
                 times.push_back(state.loop ? length * static_cast<float>(k) / static_cast<float>(o.frames)
-                                           : length * static_cast<float>(k) / static_cast<float>(o.frames - 1 > 0 ? o.frames - 1 : 1));
+                                           : length * static_cast<float>(k) /
+                                                 static_cast<float>(o.frames - 1 > 0 ? o.frames - 1 : 1));
             if (!state.loop) {
                 times.push_back(length + 0.35f);
                 times.push_back(length + 1.0f);

@@ -8,9 +8,10 @@ namespace VarneloDevServer {
 
 namespace {
 
-constexpr const char* InvalidGrant = "The provided authorization grant (e.g., authorization code, resource owner "
-                                     "credentials) or refresh token is invalid, expired, revoked, does not match the "
-                                     "redirection URI used in the authorization request, or was issued to another client.";
+constexpr const char* InvalidGrant =
+    "The provided authorization grant (e.g., authorization code, resource owner "
+    "credentials) or refresh token is invalid, expired, revoked, does not match the "
+    "redirection URI used in the authorization request, or was issued to another client.";
 
 bool IsVerifier(const std::string& v) {
     return v.size() >= 43 && v.size() <= 128 && std::all_of(v.begin(), v.end(), [](unsigned char c) {
@@ -24,9 +25,10 @@ void Authorize(ServiceState& state, const httplib::Request& req, httplib::Respon
     std::string challenge = req.get_param_value("code_challenge");
     std::string stateValue = req.get_param_value("state");
     if (req.get_param_value("response_type") != "code")
-        return AuthorizationError(res, 400, "unsupported_response_type",
-                                  "The authorization server does not support obtaining an authorization code using this method.",
-                                  "Check the `response_type` parameter");
+        return AuthorizationError(
+            res, 400, "unsupported_response_type",
+            "The authorization server does not support obtaining an authorization code using this method.",
+            "Check the `response_type` parameter");
     if (req.get_param_value("client_id") != options.clientId)
         return AuthorizationError(res, 401, "invalid_client", "Client authentication failed", "Unknown client_id");
     if (redirect != options.redirectUri)
@@ -39,8 +41,8 @@ void Authorize(ServiceState& state, const httplib::Request& req, httplib::Respon
                                   "Check the `code_challenge` and `state` parameters");
     // Signs the configured user in and approves at once.
     std::string code = state.IssueCode(options.signInUser, options.clientId, redirect, challenge);
-    std::string location = redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + "code=" + code +
-                           "&state=" + stateValue;
+    std::string location =
+        redirect + (redirect.find('?') == std::string::npos ? "?" : "&") + "code=" + code + "&state=" + stateValue;
     res.status = 302;
     res.set_header("Location", location);
 }
@@ -66,7 +68,9 @@ void Token(ServiceState& state, const httplib::Request& req, httplib::Response& 
     std::string grant = text("grant_type");
     if (grant == "authorization_code") {
         auto code = state.RedeemCode(text("code"));
-        if (!code) return AuthorizationError(res, 400, "invalid_grant", InvalidGrant, "Authorization code is unknown or was used");
+        if (!code)
+            return AuthorizationError(res, 400, "invalid_grant", InvalidGrant,
+                                      "Authorization code is unknown or was used");
         if (code->redirectUri != text("redirect_uri"))
             return AuthorizationError(res, 400, "invalid_grant", InvalidGrant, "Redirect URI does not match");
         std::string verifier = text("code_verifier");
@@ -79,7 +83,8 @@ void Token(ServiceState& state, const httplib::Request& req, httplib::Response& 
         if (!session) return AuthorizationError(res, 400, "invalid_grant", InvalidGrant, "Token has been revoked");
         return JsonAnswer(res, 200, TokenAnswer(*session));
     }
-    AuthorizationError(res, 400, "unsupported_grant_type", "The authorization grant type is not supported by the authorization server.",
+    AuthorizationError(res, 400, "unsupported_grant_type",
+                       "The authorization grant type is not supported by the authorization server.",
                        "Check that all required parameters have been provided");
 }
 
@@ -94,9 +99,12 @@ void RevokeTokens(ServiceState& state, const httplib::Request& req, httplib::Res
 
 void AddOAuthRoutes(RouteTable& routes) {
     ServiceState& state = routes.State();
-    routes.Add("GET", "/oauth/authorize", [&state](const httplib::Request& req, httplib::Response& res) { Authorize(state, req, res); });
-    routes.Add("POST", "/oauth/token", [&state](const httplib::Request& req, httplib::Response& res) { Token(state, req, res); });
-    routes.Add("DELETE", "/oauth/tokens", [&state](const httplib::Request& req, httplib::Response& res) { RevokeTokens(state, req, res); });
+    routes.Add("GET", "/oauth/authorize",
+               [&state](const httplib::Request& req, httplib::Response& res) { Authorize(state, req, res); });
+    routes.Add("POST", "/oauth/token",
+               [&state](const httplib::Request& req, httplib::Response& res) { Token(state, req, res); });
+    routes.Add("DELETE", "/oauth/tokens",
+               [&state](const httplib::Request& req, httplib::Response& res) { RevokeTokens(state, req, res); });
 }
 
 } // namespace VarneloDevServer

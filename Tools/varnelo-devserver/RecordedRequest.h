@@ -12,7 +12,7 @@ struct RecordedRequest {
     std::string target; // path and query exactly as sent
     std::string version;
     std::vector<std::pair<std::string, std::string>> headers; // in the order sent
-    std::string body;                                          // as sent
+    std::string body;                                         // as sent
 
     std::string RequestLine() const { return method + " " + target + " " + version; }
     // Header names in the order sent.

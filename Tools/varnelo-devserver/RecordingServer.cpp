@@ -77,7 +77,9 @@ thread_local RecordingStream* current = nullptr;
 
 } // namespace
 
-RecordingServer::RecordingServer() { new_task_queue = [] { return new httplib::ThreadPool(16); }; }
+RecordingServer::RecordingServer() {
+    new_task_queue = [] { return new httplib::ThreadPool(16); };
+}
 
 RecordingServer::~RecordingServer() { Stop(); }
 
@@ -98,20 +100,13 @@ void RecordingServer::Stop() {
 }
 
 void RecordingServer::Add(const std::string& method, const std::string& pattern, Handler handler) {
-    if (method == "GET")
-        Get(pattern, handler);
-    else if (method == "POST")
-        Post(pattern, handler);
-    else if (method == "PUT")
-        Put(pattern, handler);
-    else if (method == "PATCH")
-        Patch(pattern, handler);
-    else if (method == "DELETE")
-        Delete(pattern, handler);
-    else if (method == "OPTIONS")
-        Options(pattern, handler);
-    else
-        throw std::invalid_argument("no routes for method " + method);
+    if (method == "GET") Get(pattern, handler);
+    else if (method == "POST") Post(pattern, handler);
+    else if (method == "PUT") Put(pattern, handler);
+    else if (method == "PATCH") Patch(pattern, handler);
+    else if (method == "DELETE") Delete(pattern, handler);
+    else if (method == "OPTIONS") Options(pattern, handler);
+    else throw std::invalid_argument("no routes for method " + method);
 }
 
 void RecordingServer::Route(const std::string& method, const std::string& pattern, Handler handler) {

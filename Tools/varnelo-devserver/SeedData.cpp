@@ -55,12 +55,13 @@ void ServiceState::Seed() {
     users_[2] = {2, "Brann Ostel", "Builds props.", "https://img.varnelo.example/users/2.png", false};
     users_[3] = {3, "Corvin Dray", "", "https://img.varnelo.example/users/3.png", true};
 
-    Json vrmLicense{{"allowedUserName", "Everyone"},   {"violentUsageName", "Disallow"},
-                    {"sexualUsageName", "Disallow"},   {"commercialUsageName", "Allow"},
-                    {"otherPermissionUrl", ""},        {"licenseName", "CC_BY"},
+    Json vrmLicense{{"allowedUserName", "Everyone"},  {"violentUsageName", "Disallow"}, {"sexualUsageName", "Disallow"},
+                    {"commercialUsageName", "Allow"}, {"otherPermissionUrl", ""},       {"licenseName", "CC_BY"},
                     {"otherLicenseUrl", ""}};
-    Json pexLicense{{"modelDataLicenseType", "CC_BY_SA"}, {"modelDataOtherLicenseUrl", ""},
-                    {"scriptLicenseType", "CC0"},         {"scriptOtherLicenseUrl", "https://varnelo.example/l/s"}};
+    Json pexLicense{{"modelDataLicenseType", "CC_BY_SA"},
+                    {"modelDataOtherLicenseUrl", ""},
+                    {"scriptLicenseType", "CC0"},
+                    {"scriptOtherLicenseUrl", "https://varnelo.example/l/s"}};
     Json ownLicense{{"allowedUserName", "OnlyAuthor"},
                     {"violentUsageName", "Disallow"},
                     {"sexualUsageName", "Disallow"},

@@ -38,7 +38,8 @@ FileBytes ServiceState::File(const std::string& fileId) const {
 }
 
 void ServiceState::PutFile(const std::string& fileId, std::span<const std::uint8_t> plain) {
-    auto encrypted = std::make_shared<const std::vector<std::uint8_t>>(EncryptItemFile(plain, options_.fileDecryptPassword));
+    auto encrypted =
+        std::make_shared<const std::vector<std::uint8_t>>(EncryptItemFile(plain, options_.fileDecryptPassword));
     std::lock_guard lock(mutex_);
     files_[fileId] = std::move(encrypted);
 }
@@ -81,7 +82,8 @@ std::optional<std::string> ServiceState::PostItem(int userId, const std::string&
               {"extension", extension},
               {"license", Json::object()},
               {"thumbnails", Json::array()},
-              {"uploadClient", {{"clientId", options_.clientId}, {"name", "Dorozar Stage"}, {"developer", "Dorozar"}, {"icon", ""}}},
+              {"uploadClient",
+               {{"clientId", options_.clientId}, {"name", "Dorozar Stage"}, {"developer", "Dorozar"}, {"icon", ""}}},
               {"isDenied", false}};
     AddItem(std::move(wire), userId, plain);
     std::lock_guard lock(mutex_);

@@ -27,7 +27,7 @@ struct User {
 };
 
 struct Item {
-    Json wire;  // the item's wire record
+    Json wire; // the item's wire record
     int owner = 0;
     std::vector<std::uint8_t> lastUpload; // plain bytes of the latest upload
     std::vector<std::uint8_t> icon;

@@ -15,8 +15,9 @@
 namespace {
 
 int Usage(const std::string& problem) {
-    std::cerr << "varnelo-devserver: " << problem << "\n"
-              << "usage: varnelo-devserver [--port N] [--settings FILE] [--avatar PATH] [--sign-in-user ID] [--quiet]\n";
+    std::cerr
+        << "varnelo-devserver: " << problem << "\n"
+        << "usage: varnelo-devserver [--port N] [--settings FILE] [--avatar PATH] [--sign-in-user ID] [--quiet]\n";
     return 2;
 }
 
@@ -34,18 +35,12 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
                 return argv[++i];
             };
-            if (arg == "--port")
-                port = std::stoi(value());
-            else if (arg == "--settings")
-                settings = value();
-            else if (arg == "--avatar")
-                options.avatar = value();
-            else if (arg == "--sign-in-user")
-                options.signInUser = std::stoi(value());
-            else if (arg == "--quiet")
-                quiet = true;
-            else
-                return Usage("unknown argument " + arg);
+            if (arg == "--port") port = std::stoi(value());
+            else if (arg == "--settings") settings = value();
+            else if (arg == "--avatar") options.avatar = value();
+            else if (arg == "--sign-in-user") options.signInUser = std::stoi(value());
+            else if (arg == "--quiet") quiet = true;
+            else return Usage("unknown argument " + arg);
         }
     } catch (const std::exception& e) {
         return Usage(e.what());

@@ -1,8 +1,8 @@
 #include "Vrm/Build/AvatarBuild.h"
 
+#include "Engine/Platform/WorkerPool.h"
 #include "Vrm/Build/AvatarComponents.h"
 #include "Vrm/Build/CpuStage.h"
-#include "Engine/Platform/WorkerPool.h"
 #include "Vrm/MToonMaterial.h"
 #include "Vrm/Parse/ImportError.h"
 #include "Vrm/Parse/VrmDocument.h"
@@ -52,12 +52,10 @@ Engine::TextureOptions OptionsOf(const VrmSampler& s) {
     o.srgb = true; // every texture the materials sample is colour
     const bool nearest = s.magFilter == TextureFilter::Nearest &&
                          (s.minFilter == TextureFilter::Nearest || s.minFilter == TextureFilter::NearestMipmapNearest);
-    if (nearest)
-        o.filter = Engine::FilterMode::Point;
+    if (nearest) o.filter = Engine::FilterMode::Point;
     else if (s.minFilter == TextureFilter::LinearMipmapLinear || s.minFilter == TextureFilter::NearestMipmapLinear)
         o.filter = Engine::FilterMode::Trilinear;
-    else
-        o.filter = Engine::FilterMode::Bilinear;
+    else o.filter = Engine::FilterMode::Bilinear;
     o.wrap = WrapOf(s.wrapS);
     return o;
 }
@@ -131,8 +129,7 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
     if (!cpu_) throw std::logic_error("the avatar build was not started or was released");
     stepStart_ = Clock::now();
     const auto deadline = stepStart_ + budget;
-    if (rootMade_ && !assets_.root)
-        throw ImportError("the avatar's objects were destroyed while it was being built");
+    if (rootMade_ && !assets_.root) throw ImportError("the avatar's objects were destroyed while it was being built");
     for (;;) {
         switch (phase_) {
         case Phase::Nodes:
@@ -174,9 +171,10 @@ bool AvatarBuild::StepNodes(Clock::time_point deadline) {
     while (cursor_ < nodeOrder_.size()) {
         const int n = nodeOrder_[cursor_++];
         const VrmNode& node = doc.nodes[static_cast<std::size_t>(n)];
-        Engine::SceneObject* parent = node.parent >= 0 ? assets_.nodes[static_cast<std::size_t>(node.parent)].Get() : nullptr;
-        Engine::SceneObject& object =
-            runtime_.CreateObject(node.name.empty() ? "node" + std::to_string(n) : node.name, parent ? parent : assets_.root.Get());
+        Engine::SceneObject* parent =
+            node.parent >= 0 ? assets_.nodes[static_cast<std::size_t>(node.parent)].Get() : nullptr;
+        Engine::SceneObject& object = runtime_.CreateObject(node.name.empty() ? "node" + std::to_string(n) : node.name,
+                                                            parent ? parent : assets_.root.Get());
         auto& t = object.GetTransform();
         t.SetLocalPosition(node.translation);
         t.SetLocalRotation(node.rotation);
@@ -204,7 +202,8 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         TextureUpload& u = uploads_.front();
         const DecodedImage& image = *u.image;
         const int w = std::max(1, image.width >> u.level), h = std::max(1, image.height >> u.level);
-        const auto pixels = u.level == 0 ? image.Rgba() : std::span<const std::uint8_t>(image.mips[std::size_t(u.level - 1)]);
+        const auto pixels =
+            u.level == 0 ? image.Rgba() : std::span<const std::uint8_t>(image.mips[std::size_t(u.level - 1)]);
         const int rows = std::min(h - u.row, std::max(1, int(UploadBytesPerStep / (std::size_t(w) * 4))));
         u.texture->SetPixels(u.level, u.row, rows, pixels.subspan(std::size_t(u.row) * std::size_t(w) * 4));
         u.row += rows;
@@ -215,8 +214,7 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         uploads_.pop_front();
     }
     // While images still decode, their storage can be made: the driver's part of a large upload.
-    while (!all && Clock::now() < deadline && AllocateAhead()) {
-    }
+    while (!all && Clock::now() < deadline && AllocateAhead()) {}
     return all;
 }
 
@@ -285,11 +283,11 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
             same->textures.push_back(t);
             continue;
         }
-        if (auto& early = early_[slot].texture; early && early->Width() == decoded->width &&
-                                               early->Height() == decoded->height && early->HasMipmaps() == options.mipmaps &&
-                                               early->GetFilterMode() == options.filter &&
-                                               early->WrapU() == WrapOf(doc.textures[t].sampler.wrapS) &&
-                                               early->WrapV() == WrapOf(doc.textures[t].sampler.wrapT)) {
+        if (auto& early = early_[slot].texture;
+            early && early->Width() == decoded->width && early->Height() == decoded->height &&
+            early->HasMipmaps() == options.mipmaps && early->GetFilterMode() == options.filter &&
+            early->WrapU() == WrapOf(doc.textures[t].sampler.wrapS) &&
+            early->WrapV() == WrapOf(doc.textures[t].sampler.wrapT)) {
             early->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
             uploads_.push_back({decoded, std::exchange(early, nullptr), {t}});
             continue;
@@ -371,6 +369,8 @@ void AvatarBuild::Release() {
     assets_.Release(runtime_);
 }
 
-std::chrono::nanoseconds AvatarBuild::WorkerTime() const { return cpu_ ? cpu_->WorkerTime() : std::chrono::nanoseconds(0); }
+std::chrono::nanoseconds AvatarBuild::WorkerTime() const {
+    return cpu_ ? cpu_->WorkerTime() : std::chrono::nanoseconds(0);
+}
 
 } // namespace Vrm::Build

@@ -1,7 +1,7 @@
 #include "Vrm/Build/AvatarComponents.h"
 
-#include "Vrm/Build/BuiltAssets.h"
 #include "Vrm/BlendShapeProxy.h"
+#include "Vrm/Build/BuiltAssets.h"
 #include "Vrm/Parse/VrmDocument.h"
 #include "Vrm/SpringBone/VRMSpringBone.h"
 #include "Vrm/SpringBone/VRMSpringBoneColliderGroup.h"
@@ -21,14 +21,16 @@ namespace Vrm::Build {
 namespace {
 
 Engine::Ref<Engine::SceneObject> NodeObject(const BuiltAssets& assets, int node) {
-    return node >= 0 && static_cast<std::size_t>(node) < assets.nodes.size() ? assets.nodes[static_cast<std::size_t>(node)]
-                                                                              : Engine::Ref<Engine::SceneObject>();
+    return node >= 0 && static_cast<std::size_t>(node) < assets.nodes.size()
+               ? assets.nodes[static_cast<std::size_t>(node)]
+               : Engine::Ref<Engine::SceneObject>();
 }
 
 std::vector<std::shared_ptr<Engine::Material>> MaterialsFor(const AssembledMesh& mesh, const BuiltAssets& assets) {
     std::vector<std::shared_ptr<Engine::Material>> result;
     for (int m : mesh.subMeshMaterials)
-        result.push_back(m >= 0 && static_cast<std::size_t>(m) < assets.materials.size() && assets.materials[std::size_t(m)]
+        result.push_back(m >= 0 && static_cast<std::size_t>(m) < assets.materials.size() &&
+                                 assets.materials[std::size_t(m)]
                              ? assets.materials[static_cast<std::size_t>(m)]
                              : assets.defaultMaterial);
     return result;
@@ -105,7 +107,8 @@ void AttachBlendShapeProxy(const VrmDocument& document, BuiltAssets& assets) {
         group.preset = source.preset;
         group.isBinary = source.isBinary;
         for (const VrmBlendShapeBind& bind : source.binds) {
-            if (bind.mesh < 0 || static_cast<std::size_t>(bind.mesh) >= byMesh.size() || byMesh[std::size_t(bind.mesh)].empty())
+            if (bind.mesh < 0 || static_cast<std::size_t>(bind.mesh) >= byMesh.size() ||
+                byMesh[std::size_t(bind.mesh)].empty())
                 continue; // a mesh no node draws
             group.morphs.push_back({byMesh[static_cast<std::size_t>(bind.mesh)], bind.morphTarget, bind.weight});
         }

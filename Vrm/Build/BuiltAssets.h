@@ -21,9 +21,9 @@ namespace Vrm::Build {
 // Everything one build made, indexed like the document. The import context owns it.
 struct BuiltAssets {
     Engine::Ref<Engine::SceneObject> root;
-    std::vector<Engine::Ref<Engine::SceneObject>> nodes;       // by document node
-    std::vector<std::shared_ptr<Engine::Texture2D>> textures;  // by document texture; null: none made
-    std::vector<std::shared_ptr<Engine::Material>> materials;  // by document material
+    std::vector<Engine::Ref<Engine::SceneObject>> nodes;      // by document node
+    std::vector<std::shared_ptr<Engine::Texture2D>> textures; // by document texture; null: none made
+    std::vector<std::shared_ptr<Engine::Material>> materials; // by document material
     std::shared_ptr<Engine::Material> defaultMaterial;
     std::vector<CpuStage::MeshJob> meshJobs;
     std::vector<AssembledMesh> meshes; // by mesh job; an empty mesh where the job failed

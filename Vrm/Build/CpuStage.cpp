@@ -1,7 +1,7 @@
 #include "Vrm/Build/CpuStage.h"
 
-#include "Vrm/Build/MipChain.h"
 #include "Engine/Platform/WorkerPool.h"
+#include "Vrm/Build/MipChain.h"
 #include "Vrm/Parse/VrmDocument.h"
 
 #include <algorithm>
@@ -25,7 +25,8 @@ private:
 
 } // namespace
 
-CpuStage::CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<ImageJob> images, std::vector<MeshJob> meshes)
+CpuStage::CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<ImageJob> images,
+                   std::vector<MeshJob> meshes)
     : document_(std::move(document)) {
     for (const ImageJob& job : images) {
         images_.push_back(std::make_unique<ImageSlot>());
@@ -44,7 +45,8 @@ void CpuStage::Start(Engine::WorkerPool& pool) {
     auto encodedSize = [&](std::size_t slot) {
         return document_->images[static_cast<std::size_t>(images_[slot]->job.image)].bytes.size();
     };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return encodedSize(a) > encodedSize(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return encodedSize(a) > encodedSize(b); });
     auto self = shared_from_this();
     for (std::size_t slot : order) pool.Submit([self, slot] { self->DecodeOne(slot); });
     for (std::size_t slot = 0; slot < meshes_.size(); ++slot) pool.Submit([self, slot] { self->AssembleOne(slot); });

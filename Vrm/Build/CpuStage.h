@@ -18,9 +18,9 @@ struct VrmDocument;
 
 namespace Vrm::Build {
 
-// The worker half of a build: decodes images (and makes their mip levels) and assembles meshes on the pool, all at once.
-// Each result is handed over once through its slot; the main thread polls the slots. The jobs
-// hold the stage (and through it the document) until they end, so dropping it is always safe.
+// The worker half of a build: decodes images (and makes their mip levels) and assembles meshes on the pool, all at
+// once. Each result is handed over once through its slot; the main thread polls the slots. The jobs hold the stage (and
+// through it the document) until they end, so dropping it is always safe.
 class CpuStage : public std::enable_shared_from_this<CpuStage> {
 public:
     struct ImageJob {

@@ -14,8 +14,8 @@ constexpr int MaxSide = 16384; // the largest texture the renderer makes
 bool ReadImageSize(std::span<const std::uint8_t> encoded, int& width, int& height) {
     int channels = 0;
     if (encoded.empty() || encoded.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(encoded.data()), static_cast<int>(encoded.size()), &width,
-                               &height, &channels))
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(encoded.data()), static_cast<int>(encoded.size()),
+                               &width, &height, &channels))
         return false;
     return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide;
 }

@@ -13,7 +13,7 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     std::unique_ptr<std::uint8_t, void (*)(void*)> pixels{nullptr, nullptr}; // width x height x 4 bytes
-    std::vector<std::vector<std::uint8_t>> mips; // levels 1.. down to 1x1, when asked for
+    std::vector<std::vector<std::uint8_t>> mips;                             // levels 1.. down to 1x1, when asked for
     std::string error; // why the image could not be decoded; empty on success
 
     std::span<const std::uint8_t> Rgba() const {

@@ -37,10 +37,8 @@ std::vector<glm::vec3> SmoothNormals(const VrmMesh& mesh, int vertexData) {
 
 // Appends `part` (or `count` fallbacks when it is empty) to `all`, when any buffer has the array.
 template <class T> void Append(std::vector<T>& all, const std::vector<T>& part, std::size_t count, const T& fallback) {
-    if (part.empty())
-        all.insert(all.end(), count, fallback);
-    else
-        all.insert(all.end(), part.begin(), part.end());
+    if (part.empty()) all.insert(all.end(), count, fallback);
+    else all.insert(all.end(), part.begin(), part.end());
 }
 
 template <class Get> bool AnyHas(const VrmMesh& mesh, Get get) {
@@ -60,11 +58,16 @@ AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin) {
     }
     if (total > std::size_t(0xFFFFFFFFu)) throw std::invalid_argument("mesh " + source.name + " has too many vertices");
 
-    const bool hasNormals = AnyHas(source, [](const VrmVertexData& v) -> const auto& { return v.normals; });
-    const bool hasTangents = AnyHas(source, [](const VrmVertexData& v) -> const auto& { return v.tangents; });
-    const bool hasUv = AnyHas(source, [](const VrmVertexData& v) -> const auto& { return v.uv0; });
-    const bool hasColors = AnyHas(source, [](const VrmVertexData& v) -> const auto& { return v.colors; });
-    const bool skinned = skin && AnyHas(source, [](const VrmVertexData& v) -> const auto& { return v.weights; });
+    const bool hasNormals = AnyHas(
+        source, [](const VrmVertexData& v) -> const auto& { return v.normals; });
+    const bool hasTangents = AnyHas(
+        source, [](const VrmVertexData& v) -> const auto& { return v.tangents; });
+    const bool hasUv = AnyHas(
+        source, [](const VrmVertexData& v) -> const auto& { return v.uv0; });
+    const bool hasColors = AnyHas(
+        source, [](const VrmVertexData& v) -> const auto& { return v.colors; });
+    const bool skinned = skin && AnyHas(
+                                     source, [](const VrmVertexData& v) -> const auto& { return v.weights; });
 
     std::vector<glm::vec3> positions, normals;
     std::vector<glm::vec4> tangents, colors, weights;
@@ -75,7 +78,8 @@ AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin) {
         const VrmVertexData& v = source.vertexData[d];
         const std::size_t n = v.positions.size();
         positions.insert(positions.end(), v.positions.begin(), v.positions.end());
-        if (hasNormals) Append(normals, v.normals.empty() ? SmoothNormals(source, int(d)) : v.normals, n, glm::vec3(0, 1, 0));
+        if (hasNormals)
+            Append(normals, v.normals.empty() ? SmoothNormals(source, int(d)) : v.normals, n, glm::vec3(0, 1, 0));
         if (hasTangents) Append(tangents, v.tangents, n, glm::vec4(1, 0, 0, 1));
         if (hasUv) Append(uv, v.uv0, n, glm::vec2(0.0f));
         if (hasColors) Append(colors, v.colors, n, glm::vec4(1.0f));

@@ -42,7 +42,8 @@ void Halve(const std::uint8_t* src, int w, int h, std::uint8_t* dst, int dw, int
             std::uint8_t* out = dst + (std::size_t(y) * dw + x) * 4;
             for (int c = 0; c < 3; ++c) {
                 if (srgb) {
-                    const float l = (t.toLinear[p[0][c]] + t.toLinear[p[1][c]] + t.toLinear[p[2][c]] + t.toLinear[p[3][c]]) * 0.25f;
+                    const float l =
+                        (t.toLinear[p[0][c]] + t.toLinear[p[1][c]] + t.toLinear[p[2][c]] + t.toLinear[p[3][c]]) * 0.25f;
                     out[c] = t.toSrgb[std::size_t(l * LinearSteps + 0.5f)];
                 } else {
                     out[c] = std::uint8_t((p[0][c] + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
@@ -55,7 +56,8 @@ void Halve(const std::uint8_t* src, int w, int h, std::uint8_t* dst, int dw, int
 
 } // namespace
 
-std::vector<std::vector<std::uint8_t>> MakeMipChain(std::span<const std::uint8_t> rgba, int width, int height, bool srgb) {
+std::vector<std::vector<std::uint8_t>> MakeMipChain(std::span<const std::uint8_t> rgba, int width, int height,
+                                                    bool srgb) {
     std::vector<std::vector<std::uint8_t>> levels;
     const std::uint8_t* src = rgba.data();
     int w = width, h = height;

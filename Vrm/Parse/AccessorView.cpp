@@ -8,8 +8,7 @@
 namespace Vrm {
 namespace {
 
-template <class T>
-T Load(const std::uint8_t* p) {
+template <class T> T Load(const std::uint8_t* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
@@ -76,8 +75,7 @@ std::vector<std::uint32_t> SparseTargets(const AccessorView& view) {
         targets[i] = LoadUnsigned(view.sparse.indices + i * size, view.sparse.indexType);
         if (targets[i] >= view.count)
             throw ImportError("accessor " + std::to_string(view.index) + ": sparse index " +
-                              std::to_string(targets[i]) + " out of range (count " +
-                              std::to_string(view.count) + ")");
+                              std::to_string(targets[i]) + " out of range (count " + std::to_string(view.count) + ")");
     }
     return targets;
 }
@@ -159,7 +157,8 @@ std::vector<glm::u16vec4> ReadJoints(const AccessorView& view) {
     const int n = std::min(view.components, 4);
     auto readOne = [&](const std::uint8_t* element, glm::u16vec4& dst) {
         for (int c = 0; c < n; ++c)
-            dst[c] = std::uint16_t(std::min<std::uint32_t>(LoadUnsigned(element + std::size_t(c) * size, view.componentType), 0xFFFF));
+            dst[c] = std::uint16_t(
+                std::min<std::uint32_t>(LoadUnsigned(element + std::size_t(c) * size, view.componentType), 0xFFFF));
     };
     if (view.data)
         for (std::size_t i = 0; i < view.count; ++i) readOne(view.data + i * view.stride, out[i]);

@@ -64,8 +64,7 @@ void CheckUsage(const AccessorView& view, const AccessorUsage& usage, const std:
 // Throws ImportError for a sparse index outside the accessor.
 void ReadFloats(const AccessorView& view, int outComponents, float* out);
 
-template <class Vec>
-std::vector<Vec> ReadVectors(const AccessorView& view, Vec fill = Vec(0.0f)) {
+template <class Vec> std::vector<Vec> ReadVectors(const AccessorView& view, Vec fill = Vec(0.0f)) {
     std::vector<Vec> out(view.count, fill);
     if (!out.empty()) ReadFloats(view, Vec::length(), &out[0].x);
     return out;

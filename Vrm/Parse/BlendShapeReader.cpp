@@ -53,7 +53,8 @@ void ReadMaterialValues(JsonNode values, const std::string& group, VrmBlendShape
         bind.materialName = entry["materialName"].String();
         bind.propertyName = entry["propertyName"].String();
         const auto& materials = document.materials;
-        if (std::none_of(materials.begin(), materials.end(), [&](const VrmMaterial& m) { return m.name == bind.materialName; })) {
+        if (std::none_of(materials.begin(), materials.end(),
+                         [&](const VrmMaterial& m) { return m.name == bind.materialName; })) {
             document.warnings.push_back("blend shape '" + group + "': material '" + bind.materialName +
                                         "' does not exist; its value is ignored");
             continue;

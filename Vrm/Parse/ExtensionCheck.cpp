@@ -9,8 +9,8 @@
 namespace Vrm {
 namespace {
 
-constexpr std::array<std::string_view, 3> CompressionExtensions{
-    "KHR_draco_mesh_compression", "EXT_meshopt_compression", "KHR_meshopt_compression"};
+constexpr std::array<std::string_view, 3> CompressionExtensions{"KHR_draco_mesh_compression", "EXT_meshopt_compression",
+                                                                "KHR_meshopt_compression"};
 
 // KHR_mesh_quantization only widens the accessor types, which the decoder reads anyway.
 constexpr std::array<std::string_view, 3> SupportedRequired{"KHR_materials_unlit", "KHR_mesh_quantization", "VRM"};

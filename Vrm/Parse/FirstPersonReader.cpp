@@ -30,7 +30,8 @@ void ReadFirstPerson(JsonNode firstPerson, VrmDocument& document) {
         fp.bone = bone;
     } else {
         if (bone != -1)
-            document.warnings.push_back("firstPerson: bone node " + std::to_string(bone) + " does not exist; using the head");
+            document.warnings.push_back("firstPerson: bone node " + std::to_string(bone) +
+                                        " does not exist; using the head");
         fp.bone = document.humanoid.Node(Engine::HumanBodyBones::Head);
     }
     fp.offset = firstPerson["firstPersonBoneOffset"].Vec3(glm::vec3(0.0f));
@@ -48,7 +49,7 @@ void ReadFirstPerson(JsonNode firstPerson, VrmDocument& document) {
     }
 
     fp.lookAtType = EqualsIgnoreCase(firstPerson["lookAtTypeName"].String(), "BlendShape") ? LookAtType::BlendShape
-                                                                                          : LookAtType::Bone;
+                                                                                           : LookAtType::Bone;
     fp.horizontalInner = ReadLookAtMap(firstPerson["lookAtHorizontalInner"]);
     fp.horizontalOuter = ReadLookAtMap(firstPerson["lookAtHorizontalOuter"]);
     fp.verticalDown = ReadLookAtMap(firstPerson["lookAtVerticalDown"]);

@@ -48,18 +48,16 @@ GlbContainer::GlbContainer(std::span<const std::uint8_t> file) {
         throw ImportError("file is truncated: " + Describe(file.size()) +
                           " bytes is shorter than the 12-byte GLB header");
     const std::uint32_t version = ReadU32(file, 4);
-    if (version != 2)
-        throw ImportError("unsupported GLB version " + std::to_string(version) + " (expected 2)");
+    if (version != 2) throw ImportError("unsupported GLB version " + std::to_string(version) + " (expected 2)");
     const std::size_t length = ReadU32(file, 8);
     if (length < HeaderSize)
-        throw ImportError("invalid GLB header: declared length " + Describe(length) +
-                          " is shorter than the header");
+        throw ImportError("invalid GLB header: declared length " + Describe(length) + " is shorter than the header");
     if (length > file.size())
-        throw ImportError("file is truncated: the header declares " + Describe(length) +
-                          " bytes but only " + Describe(file.size()) + " are present");
+        throw ImportError("file is truncated: the header declares " + Describe(length) + " bytes but only " +
+                          Describe(file.size()) + " are present");
     if (length < file.size())
-        throw ImportError("length mismatch: the header declares " + Describe(length) +
-                          " bytes but the file has " + Describe(file.size()));
+        throw ImportError("length mismatch: the header declares " + Describe(length) + " bytes but the file has " +
+                          Describe(file.size()));
 
     bool canonical = true;
     bool seenJson = false;
@@ -69,20 +67,18 @@ GlbContainer::GlbContainer(std::span<const std::uint8_t> file) {
         const std::size_t remaining = length - offset;
         if (remaining < ChunkHeaderSize)
             throw ImportError("truncated chunk header: chunk " + std::to_string(index) + " at offset " +
-                              Describe(offset) + " needs 8 bytes but only " + Describe(remaining) +
-                              " remain");
+                              Describe(offset) + " needs 8 bytes but only " + Describe(remaining) + " remain");
         const std::size_t chunkLength = ReadU32(file, offset);
         const std::uint32_t type = ReadU32(file, offset + 4);
         if (chunkLength > remaining - ChunkHeaderSize)
             throw ImportError("chunk " + std::to_string(index) + " (" + ChunkTypeName(type) +
-                              ") is truncated: its length says " + Describe(chunkLength) +
-                              " bytes but only " + Describe(remaining - ChunkHeaderSize) + " remain");
+                              ") is truncated: its length says " + Describe(chunkLength) + " bytes but only " +
+                              Describe(remaining - ChunkHeaderSize) + " remain");
         const auto data = file.subspan(offset + ChunkHeaderSize, chunkLength);
         if (chunkLength % 4 != 0) canonical = false;
 
         if (index == 0) {
-            if (type != ChunkJson)
-                throw ImportError("missing JSON chunk: the first chunk is " + ChunkTypeName(type));
+            if (type != ChunkJson) throw ImportError("missing JSON chunk: the first chunk is " + ChunkTypeName(type));
             json_ = data;
             seenJson = true;
         } else if (type == ChunkBin && !seenBin) {
@@ -90,8 +86,7 @@ GlbContainer::GlbContainer(std::span<const std::uint8_t> file) {
             bin_ = data;
             if (index != 1 || chunkLength < 4) canonical = false;
         } else {
-            notes_.push_back("GLB chunk " + std::to_string(index) + " (" + ChunkTypeName(type) +
-                             ") ignored");
+            notes_.push_back("GLB chunk " + std::to_string(index) + " (" + ChunkTypeName(type) + ") ignored");
             canonical = false;
         }
         offset += ChunkHeaderSize + chunkLength;
@@ -111,8 +106,7 @@ void GlbContainer::Rewrite() {
     const std::size_t jsonPadded = (json.size() + 3) / 4 * 4;
     const std::size_t binPadded = bin_.empty() ? 0 : (bin_.size() + 3) / 4 * 4;
     const std::size_t total = HeaderSize + ChunkHeaderSize + jsonPadded + (binPadded ? ChunkHeaderSize + binPadded : 0);
-    if (total > std::numeric_limits<std::uint32_t>::max())
-        throw ImportError("file is too large for a GLB container");
+    if (total > std::numeric_limits<std::uint32_t>::max()) throw ImportError("file is too large for a GLB container");
 
     rewritten_.reserve(total);
     WriteU32(rewritten_, MagicGltf);

@@ -110,8 +110,7 @@ struct GltfSource::Impl {
         v.normalized = a.normalized;
         const auto type = ComponentTypeFromCode(a.componentType);
         v.components = ComponentsOf(a.type);
-        if (!type || v.components == 0)
-            throw ImportError(label + " has an unsupported element type");
+        if (!type || v.components == 0) throw ImportError(label + " has an unsupported element type");
         v.componentType = *type;
         CheckUsage(v, usage, label);
 
@@ -124,9 +123,10 @@ struct GltfSource::Impl {
             v.stride = view.byteStride ? view.byteStride : elementSize;
             if (v.stride < elementSize)
                 throw ImportError(label + ": byteStride " + Str(v.stride) + " is smaller than an element");
-            const bool fits = a.byteOffset <= bytes.size() &&
-                              (v.count == 0 || (bytes.size() - a.byteOffset >= elementSize &&
-                                                (v.count - 1) <= (bytes.size() - a.byteOffset - elementSize) / v.stride));
+            const bool fits =
+                a.byteOffset <= bytes.size() &&
+                (v.count == 0 || (bytes.size() - a.byteOffset >= elementSize &&
+                                  (v.count - 1) <= (bytes.size() - a.byteOffset - elementSize) / v.stride));
             if (!fits)
                 throw ImportError(label + " out of range: " + Str(v.count) + " elements from offset " +
                                   Str(a.byteOffset) + " reach past the end of bufferView " +
@@ -142,7 +142,8 @@ struct GltfSource::Impl {
         const auto& s = a.sparse;
         if (std::size_t(s.count) > v.count) throw ImportError(label + ": more sparse values than elements");
         const auto indexType = ComponentTypeFromCode(s.indices.componentType);
-        if (!indexType || !IsUnsignedComponent(*indexType)) throw ImportError(label + ": sparse indices are not unsigned");
+        if (!indexType || !IsUnsignedComponent(*indexType))
+            throw ImportError(label + ": sparse indices are not unsigned");
         auto window = [&](int viewIndex, int offset, std::size_t size) {
             const auto bytes = ViewBytes(viewIndex, label + " sparse data");
             if (offset < 0 || std::size_t(offset) > bytes.size() || size > bytes.size() - std::size_t(offset))
@@ -151,7 +152,8 @@ struct GltfSource::Impl {
         };
         v.sparse.count = std::size_t(s.count);
         v.sparse.indexType = *indexType;
-        v.sparse.indices = window(s.indices.bufferView, s.indices.byteOffset, v.sparse.count * ComponentSize(*indexType));
+        v.sparse.indices =
+            window(s.indices.bufferView, s.indices.byteOffset, v.sparse.count * ComponentSize(*indexType));
         v.sparse.values = window(s.values.bufferView, s.values.byteOffset, v.sparse.count * elementSize);
     }
 
@@ -224,7 +226,8 @@ struct GltfSource::Impl {
             g.normalTexture = source.normalTexture.index;
             g.normalScale = float(source.normalTexture.scale);
             if (source.emissiveFactor.size() == 3)
-                g.emissiveFactor = glm::vec3(source.emissiveFactor[0], source.emissiveFactor[1], source.emissiveFactor[2]);
+                g.emissiveFactor =
+                    glm::vec3(source.emissiveFactor[0], source.emissiveFactor[1], source.emissiveFactor[2]);
             CheckOptionalIndex(source.emissiveTexture.index, textureCount, what + ": emissiveTexture");
             g.emissiveTexture = source.emissiveTexture.index;
             if (source.alphaMode == "MASK") g.alphaMode = GltfAlphaMode::Mask;
@@ -371,7 +374,8 @@ struct GltfSource::Impl {
         if (!model.scenes.empty()) {
             int scene = model.defaultScene;
             if (scene < 0 || std::size_t(scene) >= model.scenes.size()) {
-                if (scene != -1) warnings.push_back("default scene " + std::to_string(scene) + " does not exist; using scene 0");
+                if (scene != -1)
+                    warnings.push_back("default scene " + std::to_string(scene) + " does not exist; using scene 0");
                 scene = 0;
             }
             sceneNodes = model.scenes[std::size_t(scene)].nodes;
@@ -388,7 +392,8 @@ struct GltfSource::Impl {
         }
         if (!source.matrix.empty()) warnings.push_back(what + ": matrix without 16 numbers ignored");
         if (source.translation.size() == 3)
-            node.translation = Axis::Point(glm::vec3(source.translation[0], source.translation[1], source.translation[2]));
+            node.translation =
+                Axis::Point(glm::vec3(source.translation[0], source.translation[1], source.translation[2]));
         if (source.rotation.size() == 4) {
             const glm::quat q(float(source.rotation[3]), float(source.rotation[0]), float(source.rotation[1]),
                               float(source.rotation[2]));

@@ -36,7 +36,8 @@ void ReadHumanoid(JsonNode humanoid, VrmDocument& document) {
         }
         if (!fault.empty()) {
             rejected[*bone] = fault;
-            if (!IsRequiredHumanBone(*bone)) document.warnings.push_back("humanoid: bone '" + name + "' " + fault + "; ignored");
+            if (!IsRequiredHumanBone(*bone))
+                document.warnings.push_back("humanoid: bone '" + name + "' " + fault + "; ignored");
             continue;
         }
         slot = node;
@@ -48,8 +49,7 @@ void ReadHumanoid(JsonNode humanoid, VrmDocument& document) {
         if (!IsRequiredHumanBone(bone) || map.nodes[b] != -1) continue;
         const std::string name(Engine::ToName(bone));
         const auto why = rejected.find(bone);
-        if (why != rejected.end())
-            throw ImportError("humanoid: required bone '" + name + "' " + why->second);
+        if (why != rejected.end()) throw ImportError("humanoid: required bone '" + name + "' " + why->second);
         throw ImportError("humanoid: required bone '" + name + "' is missing");
     }
 }

@@ -42,9 +42,7 @@ std::vector<std::pair<std::string, JsonNode>> JsonNode::Members() const {
     return members;
 }
 
-double JsonNode::Number(double fallback) const {
-    return IsNumber() ? Native(value_)->GetNumberAsDouble() : fallback;
-}
+double JsonNode::Number(double fallback) const { return IsNumber() ? Native(value_)->GetNumberAsDouble() : fallback; }
 
 float JsonNode::Float(float fallback) const {
     const double value = Number(fallback);
@@ -55,8 +53,7 @@ float JsonNode::Float(float fallback) const {
 int JsonNode::Int(int fallback) const {
     if (!IsNumber()) return fallback;
     const double value = Native(value_)->GetNumberAsDouble();
-    if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()))
-        return fallback;
+    if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())) return fallback;
     if (value != std::floor(value)) return fallback;
     return static_cast<int>(value);
 }

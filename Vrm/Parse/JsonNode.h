@@ -24,9 +24,9 @@ public:
     bool IsString() const;
     bool IsBool() const;
 
-    JsonNode operator[](std::string_view key) const; // absent unless an object with that key
-    JsonNode At(std::size_t index) const;            // absent unless an array that long
-    std::size_t Size() const;                        // array length, else 0
+    JsonNode operator[](std::string_view key) const;               // absent unless an object with that key
+    JsonNode At(std::size_t index) const;                          // absent unless an array that long
+    std::size_t Size() const;                                      // array length, else 0
     std::vector<std::pair<std::string, JsonNode>> Members() const; // object members, else none
 
     // Whole-number floats arrive as integers; both read as numbers here.

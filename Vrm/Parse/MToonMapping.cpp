@@ -27,9 +27,7 @@ public:
         const auto it = p_.vectorProperties.find(name);
         return it == p_.vectorProperties.end() ? fallback : it->second;
     }
-    glm::vec4 Color(const std::string& name, glm::vec4 fallback) const {
-        return ColorToLinear(Vector(name, fallback));
-    }
+    glm::vec4 Color(const std::string& name, glm::vec4 fallback) const { return ColorToLinear(Vector(name, fallback)); }
     int Texture(const std::string& name) const {
         const auto it = p_.textureProperties.find(name);
         return it == p_.textureProperties.end() ? -1 : it->second;

@@ -42,7 +42,7 @@ struct MToonParameters {
     glm::vec2 mainTextureScale{1.0f};
 
     glm::vec4 shadeColor{0.9387f, 0.6308f, 0.7011f, 1.0f}; // linear of (0.97, 0.81, 0.86)
-    int shadeTexture = -1; // the main texture when the file names none
+    int shadeTexture = -1;                                 // the main texture when the file names none
     float shadeShift = 0.0f;
     float shadeToony = 0.9f;
     float receiveShadowRate = 1.0f;

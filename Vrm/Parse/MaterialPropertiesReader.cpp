@@ -20,8 +20,9 @@ VrmMaterialProperties ReadRecord(JsonNode entry, std::size_t index, VrmDocument&
         if (texture >= 0 && std::size_t(texture) < document.textures.size()) {
             p.textureProperties.emplace(key, texture);
         } else {
-            document.warnings.push_back("material properties " + std::to_string(index) + ": " + key + " names texture " +
-                                        std::to_string(texture) + ", which does not exist; ignored");
+            document.warnings.push_back("material properties " + std::to_string(index) + ": " + key +
+                                        " names texture " + std::to_string(texture) +
+                                        ", which does not exist; ignored");
         }
     }
     for (const auto& [key, value] : entry["keywordMap"].Members())

@@ -22,8 +22,8 @@ struct Context {
 };
 
 template <class Vec>
-std::vector<Vec> Read(const AccessorView& view, std::size_t vertexCount, const char* attribute,
-                      Context& context, Vec fill = Vec(0.0f)) {
+std::vector<Vec> Read(const AccessorView& view, std::size_t vertexCount, const char* attribute, Context& context,
+                      Vec fill = Vec(0.0f)) {
     if (view.count != vertexCount)
         throw ImportError(context.where + ": " + attribute + " has " + std::to_string(view.count) +
                           " elements but POSITION has " + std::to_string(vertexCount));
@@ -58,8 +58,7 @@ int NormalizeSkin(std::vector<glm::u16vec4>& joints, std::vector<glm::vec4>& wei
     return maxJoint;
 }
 
-VrmVertexData DecodeVertices(const PrimitiveSource& p, std::size_t targetCount, Context& context,
-                             int& maxJoint) {
+VrmVertexData DecodeVertices(const PrimitiveSource& p, std::size_t targetCount, Context& context, int& maxJoint) {
     VrmVertexData v;
     const std::size_t n = p.position->count;
     context.budget.Spend(n * sizeof(glm::vec3));
@@ -97,9 +96,9 @@ VrmVertexData DecodeVertices(const PrimitiveSource& p, std::size_t targetCount, 
             std::vector<glm::vec3> deltas;
             if (!view) return deltas;
             if (view->count != n)
-                throw ImportError(context.where + ": morph target size mismatch: " + label + " " + attribute +
-                                  " has " + std::to_string(view->count) + " elements but the primitive has " +
-                                  std::to_string(n) + " vertices");
+                throw ImportError(context.where + ": morph target size mismatch: " + label + " " + attribute + " has " +
+                                  std::to_string(view->count) + " elements but the primitive has " + std::to_string(n) +
+                                  " vertices");
             context.budget.Spend(n * sizeof(glm::vec3));
             deltas = ReadVectors<glm::vec3>(*view);
             Axis::Points(deltas);
@@ -173,7 +172,8 @@ AssembledMesh AssembleMesh(const MeshSource& source, int meshIndex, DecodeBudget
     if (!source.defaultWeights.empty() && targetCount > 0) {
         mesh.defaultMorphWeights.assign(targetCount, 0.0f);
         for (std::size_t t = 0; t < targetCount && t < source.defaultWeights.size(); ++t)
-            mesh.defaultMorphWeights[t] = std::isfinite(source.defaultWeights[t]) ? float(source.defaultWeights[t]) : 0.0f;
+            mesh.defaultMorphWeights[t] =
+                std::isfinite(source.defaultWeights[t]) ? float(source.defaultWeights[t]) : 0.0f;
     }
 
     std::map<std::vector<int>, int> shared;

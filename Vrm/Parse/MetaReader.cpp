@@ -6,8 +6,7 @@ namespace {
 
 // Matches text against the enumeration's names case-insensitively; unknown texts give the
 // restrictive first member.
-template <class Enum, std::size_t N>
-Enum ParseEnum(const std::string& text, const std::string_view (&names)[N]) {
+template <class Enum, std::size_t N> Enum ParseEnum(const std::string& text, const std::string_view (&names)[N]) {
     for (std::size_t i = 0; i < N; ++i)
         if (EqualsIgnoreCase(text, names[i])) return static_cast<Enum>(i);
     return static_cast<Enum>(0);
@@ -15,8 +14,15 @@ Enum ParseEnum(const std::string& text, const std::string_view (&names)[N]) {
 
 constexpr std::string_view AllowedUserNames[] = {"OnlyAuthor", "ExplicitlyLicensedPerson", "Everyone"};
 constexpr std::string_view UsageNames[] = {"Disallow", "Allow"};
-constexpr std::string_view LicenseNames[] = {"Redistribution_Prohibited", "CC0", "CC_BY", "CC_BY_NC", "CC_BY_SA",
-                                             "CC_BY_NC_SA", "CC_BY_ND", "CC_BY_NC_ND", "Other"};
+constexpr std::string_view LicenseNames[] = {"Redistribution_Prohibited",
+                                             "CC0",
+                                             "CC_BY",
+                                             "CC_BY_NC",
+                                             "CC_BY_SA",
+                                             "CC_BY_NC_SA",
+                                             "CC_BY_ND",
+                                             "CC_BY_NC_ND",
+                                             "Other"};
 
 } // namespace
 

@@ -12,9 +12,10 @@ void LinkParents(std::vector<VrmNode>& nodes) {
         for (const int child : nodes[i].children) {
             auto& c = nodes[std::size_t(child)];
             if (c.parent != -1 || child == int(i))
-                throw ImportError("node hierarchy is not a tree: node " + std::to_string(child) +
-                                  " is a child of node " + std::to_string(i) +
-                                  (c.parent != -1 ? " and of node " + std::to_string(c.parent) : std::string(" itself")));
+                throw ImportError(
+                    "node hierarchy is not a tree: node " + std::to_string(child) + " is a child of node " +
+                    std::to_string(i) +
+                    (c.parent != -1 ? " and of node " + std::to_string(c.parent) : std::string(" itself")));
             c.parent = int(i);
         }
     }

@@ -6,9 +6,7 @@
 namespace Vrm {
 namespace {
 
-bool IsNode(int index, const VrmDocument& document) {
-    return index >= 0 && std::size_t(index) < document.nodes.size();
-}
+bool IsNode(int index, const VrmDocument& document) { return index >= 0 && std::size_t(index) < document.nodes.size(); }
 
 VrmColliderGroup ReadColliderGroup(JsonNode entry, std::size_t index, VrmDocument& document) {
     VrmColliderGroup group;
@@ -41,7 +39,8 @@ VrmSpringBoneGroup ReadBoneGroup(JsonNode entry, std::size_t index, std::size_t 
     const int center = entry["center"].Int(-1);
     if (IsNode(center, document)) group.center = center;
     else if (center != -1)
-        document.warnings.push_back(what + ": center node " + std::to_string(center) + " does not exist; world space used");
+        document.warnings.push_back(what + ": center node " + std::to_string(center) +
+                                    " does not exist; world space used");
 
     // Duplicate roots would simulate their chains twice.
     std::set<int> seen;

@@ -23,7 +23,7 @@ struct VrmLookAtMap {
 };
 
 struct VrmFirstPerson {
-    int bone = -1; // node index; the head bone when the file names none
+    int bone = -1;          // node index; the head bone when the file names none
     glm::vec3 offset{0.0f}; // headset position relative to the bone, engine axes
     std::vector<VrmMeshAnnotation> meshAnnotations;
     LookAtType lookAtType = LookAtType::Bone;

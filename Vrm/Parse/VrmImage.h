@@ -10,7 +10,7 @@ namespace Vrm {
 // it can run off the main thread.
 struct VrmImage {
     std::string name;
-    std::string mimeType; // "image/png", "image/jpeg", ...; sniffed from the bytes if the file omits it
+    std::string mimeType;            // "image/png", "image/jpeg", ...; sniffed from the bytes if the file omits it
     std::vector<std::uint8_t> bytes; // empty when the image could not be read (see the document's warnings)
 };
 

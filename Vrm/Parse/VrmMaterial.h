@@ -33,7 +33,7 @@ struct VrmMaterial {
     std::string name;
     VrmGltfMaterial gltf;
     std::optional<VrmMaterialProperties> properties; // absent when the file has no record for it
-    MToonParameters mtoon; // what to render with, from the record or from the glTF fields
+    MToonParameters mtoon;                           // what to render with, from the record or from the glTF fields
 };
 
 } // namespace Vrm

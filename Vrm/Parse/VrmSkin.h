@@ -9,9 +9,9 @@ namespace Vrm {
 
 struct VrmSkin {
     std::string name;
-    std::vector<int> joints;                      // node indices
-    std::vector<glm::mat4> inverseBindMatrices;   // one per joint, engine axes
-    int skeleton = -1;                            // node index or -1
+    std::vector<int> joints;                    // node indices
+    std::vector<glm::mat4> inverseBindMatrices; // one per joint, engine axes
+    int skeleton = -1;                          // node index or -1
 };
 
 } // namespace Vrm

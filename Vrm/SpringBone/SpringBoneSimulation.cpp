@@ -147,12 +147,12 @@ void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span
             if (parameters) {
                 const SpringParameters& p = *parameters;
                 Vector3 inertia = (tail - Point(toWorld, j.previousTail)) * (1.0f - p.drag);
-                Vector3 next = tail + inertia + restDirection * (p.stiffness * step) +
-                               p.gravityDir * (p.gravityPower * step);
+                Vector3 next =
+                    tail + inertia + restDirection * (p.stiffness * step) + p.gravityDir * (p.gravityPower * step);
                 next = Constrain(head, next, j.length, restDirection);
-                float hit = p.hitRadius * Engine::Math::LargestAxisScale(parentWorld) *
-                            std::max({std::abs(t.LocalScale().x), std::abs(t.LocalScale().y),
-                                      std::abs(t.LocalScale().z)});
+                float hit =
+                    p.hitRadius * Engine::Math::LargestAxisScale(parentWorld) *
+                    std::max({std::abs(t.LocalScale().x), std::abs(t.LocalScale().y), std::abs(t.LocalScale().z)});
                 for (const SpringSphere& s : spheres) {
                     float r = s.radius + hit;
                     Vector3 out = next - s.centre;

@@ -13,10 +13,10 @@ struct SpringJoint {
 
     // Rest pose, captured once.
     Engine::Quaternion restLocalRotation = Engine::IdentityQuaternion();
-    Engine::Vector3 localTail{0.0f}; // tail point in the bone's local space
+    Engine::Vector3 localTail{0.0f};            // tail point in the bone's local space
     Engine::Vector3 boneAxis{0.0f, 1.0f, 0.0f}; // unit direction of localTail
-    float length = 0.0f;                         // world distance from head to tail
-    bool fixed = false;                          // zero length: no direction, keeps its rest rotation
+    float length = 0.0f;                        // world distance from head to tail
+    bool fixed = false;                         // zero length: no direction, keeps its rest rotation
 
     // Tail positions in the simulation frame (the centre's space, or world without a centre).
     Engine::Vector3 currentTail{0.0f};

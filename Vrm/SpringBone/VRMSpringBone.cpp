@@ -18,8 +18,9 @@ constexpr float StepTolerance = 1e-4f;
 VRMSpringBone::VRMSpringBone(Engine::SceneObject& owner) : Component(owner) {}
 
 void VRMSpringBone::Awake() {
-    GetRuntime().AddSystem(Engine::FramePhase::AfterLateUpdate, [this] { FrameStep(); },
-                           Engine::Ref<Engine::Object>(static_cast<Engine::Object*>(this)));
+    GetRuntime().AddSystem(
+        Engine::FramePhase::AfterLateUpdate, [this] { FrameStep(); },
+        Engine::Ref<Engine::Object>(static_cast<Engine::Object*>(this)));
 }
 
 const Engine::Transform* VRMSpringBone::Centre() const {
@@ -72,10 +73,8 @@ void VRMSpringBone::FrameStep() {
         return;
     }
     bool centreChanged = center.Get() != builtCentre_.Get() || (hadCentre_ && !builtCentre_);
-    if (!built_)
-        Setup();
-    else if (paused_ || centreChanged)
-        Reset();
+    if (!built_) Setup();
+    else if (paused_ || centreChanged) Reset();
     paused_ = false;
 
     float dt = GetRuntime().GetTime().DeltaTime();

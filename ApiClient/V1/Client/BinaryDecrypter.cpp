@@ -22,8 +22,8 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 // Checks the layout and returns the ciphertext length.
 std::size_t CiphertextLength(std::size_t fileLength) {
     if (fileLength < HeaderBytes)
-        throw DecryptionError("encrypted file too short: " + std::to_string(fileLength) + " bytes, the salt and IV need " +
-                              std::to_string(HeaderBytes));
+        throw DecryptionError("encrypted file too short: " + std::to_string(fileLength) +
+                              " bytes, the salt and IV need " + std::to_string(HeaderBytes));
     std::size_t length = fileLength - HeaderBytes;
     if (length == 0 || length % IvBytes != 0)
         throw DecryptionError("ciphertext of " + std::to_string(length) + " bytes is not a positive multiple of " +
@@ -81,7 +81,8 @@ std::vector<std::uint8_t> DecodeBase64(std::string_view text) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> BinaryDecrypter::Decrypt(std::optional<std::span<const std::uint8_t>> bytes) const {
+std::optional<std::vector<std::uint8_t>>
+BinaryDecrypter::Decrypt(std::optional<std::span<const std::uint8_t>> bytes) const {
     if (!bytes) return std::nullopt;
     return DecryptFile(password_, *bytes);
 }

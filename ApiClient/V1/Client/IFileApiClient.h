@@ -20,11 +20,12 @@ public:
     virtual std::shared_ptr<Callbacks<std::vector<std::uint8_t>>> FetchFileAsync(const std::string& fileId) = 0;
     virtual std::shared_ptr<Callbacks<ItemBoxCapacity>> FetchMyItemBoxCapacityAsync() = 0;
     virtual std::shared_ptr<Callbacks<>> UpdateItemIconAsync(std::span<const std::uint8_t> payload,
-                                                             const std::string& itemId, const std::string& fileName) = 0;
+                                                             const std::string& itemId,
+                                                             const std::string& fileName) = 0;
     virtual std::shared_ptr<Callbacks<PostItemId>> PostItemAsync(std::span<const std::uint8_t> payload,
                                                                  const std::string& fileName, ItemType itemType) = 0;
-    virtual std::shared_ptr<Callbacks<>> UpdateItemAsync(const std::string& itemId, std::span<const std::uint8_t> payload,
-                                                         const std::string& fileName) = 0;
+    virtual std::shared_ptr<Callbacks<>>
+    UpdateItemAsync(const std::string& itemId, std::span<const std::uint8_t> payload, const std::string& fileName) = 0;
     virtual std::shared_ptr<Callbacks<>> DeleteItemAsync(const std::string& itemId) = 0;
 };
 

@@ -14,8 +14,8 @@ class IItemApiClient {
 public:
     virtual ~IItemApiClient() = default;
     virtual std::shared_ptr<Callbacks<ItemMetadata>> FetchItemMetadataAsync(const std::string& itemId) = 0;
-    virtual std::shared_ptr<Callbacks<std::vector<ItemMetadata>>> FetchItemMetadataAsync(
-        const std::vector<std::string>& itemIds) = 0;
+    virtual std::shared_ptr<Callbacks<std::vector<ItemMetadata>>>
+    FetchItemMetadataAsync(const std::vector<std::string>& itemIds) = 0;
 };
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

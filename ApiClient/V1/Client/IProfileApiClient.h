@@ -14,8 +14,8 @@ class IProfileApiClient {
 public:
     virtual ~IProfileApiClient() = default;
     virtual std::shared_ptr<Callbacks<UserProfile>> FetchUserProfileAsync(const std::string& userId) = 0;
-    virtual std::shared_ptr<Callbacks<std::vector<UserProfile>>> FetchUserProfileAsync(
-        const std::vector<std::string>& userIds) = 0;
+    virtual std::shared_ptr<Callbacks<std::vector<UserProfile>>>
+    FetchUserProfileAsync(const std::vector<std::string>& userIds) = 0;
 };
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

@@ -8,6 +8,9 @@
 namespace Tessaly::Varnelo::ApiClient::V1 {
 
 // Every operation of the service's REST client.
-class IVarneloApiClient : public IMyInfoApiClient, public IProfileApiClient, public IItemApiClient, public IFileApiClient {};
+class IVarneloApiClient : public IMyInfoApiClient,
+                          public IProfileApiClient,
+                          public IItemApiClient,
+                          public IFileApiClient {};
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

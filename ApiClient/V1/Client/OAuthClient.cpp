@@ -103,10 +103,8 @@ Engine::Routine RevocationRequest(std::string url, std::string accessToken, std:
         co_return;
     }
     co_await request;
-    if (RequestFailure::HasFailed(*request))
-        callback->Failed(RequestFailure::FromResponse(*request));
-    else
-        callback->Succeeded();
+    if (RequestFailure::HasFailed(*request)) callback->Failed(RequestFailure::FromResponse(*request));
+    else callback->Succeeded();
 }
 
 std::exception_ptr NoRunner() {
@@ -180,16 +178,17 @@ void OAuthClient::FetchAccessToken(const std::string& authorizationCode, const s
         Engine::Log::Error("State Parameter is invalid");
         return;
     }
-    FetchAccessTokenAsync(authorizationCode)->On([](const OAuthTokens&) {}, [](std::exception_ptr error) {
-        std::string message = "unknown error";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            message = e.what();
-        } catch (...) {
-        }
-        Engine::Log::Info("Error" + message);
-    });
+    FetchAccessTokenAsync(authorizationCode)
+        ->On([](const OAuthTokens&) {},
+             [](std::exception_ptr error) {
+                 std::string message = "unknown error";
+                 try {
+                     std::rethrow_exception(error);
+                 } catch (const std::exception& e) {
+                     message = e.what();
+                 } catch (...) {}
+                 Engine::Log::Info("Error" + message);
+             });
 }
 
 std::shared_ptr<Callbacks<OAuthTokens>> OAuthClient::FetchAccessTokenAsync(const std::string& accessCode) {

@@ -46,8 +46,8 @@ public:
     const std::shared_ptr<const PreferenceSetting>& Setting() const { return _setting; }
 
 private:
-    std::shared_ptr<Callbacks<OAuthTokens>> StartTokenRequest(const std::string& grantType, const std::string& accessCode,
-                                                              const std::string& refreshToken);
+    std::shared_ptr<Callbacks<OAuthTokens>>
+    StartTokenRequest(const std::string& grantType, const std::string& accessCode, const std::string& refreshToken);
     // False (and the handle failed) without a runner to start requests on.
     bool Run(Engine::Routine routine, ICallbacks<OAuthTokens>& callback);
     bool Run(Engine::Routine routine, ICallbacks<>& callback);

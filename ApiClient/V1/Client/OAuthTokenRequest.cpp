@@ -12,10 +12,10 @@ OAuthTokenRequestDto::OAuthTokenRequestDto(std::string grantType, std::string cl
       refresh_token(std::move(refreshToken)) {}
 
 std::string OAuthTokenRequestDto::ToJson() const {
-    nlohmann::ordered_json body{{"grant_type", grant_type},       {"client_id", client_id},
-                                {"client_secret", client_secret}, {"redirect_uri", redirect_uri},
-                                {"code", code},                   {"code_verifier", code_verifier},
-                                {"refresh_token", refresh_token}};
+    nlohmann::ordered_json body{
+        {"grant_type", grant_type},      {"client_id", client_id}, {"client_secret", client_secret},
+        {"redirect_uri", redirect_uri},  {"code", code},           {"code_verifier", code_verifier},
+        {"refresh_token", refresh_token}};
     // Invalid UTF-8 is replaced rather than thrown: the body is sent either way.
     return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

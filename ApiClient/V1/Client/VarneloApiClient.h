@@ -30,11 +30,11 @@ public:
     std::shared_ptr<Callbacks<UserProfile>> FetchMyUserProfileAsync() override;
     std::shared_ptr<Callbacks<std::vector<ItemMetadata>>> FetchMyItemsAsync() override;
     std::shared_ptr<Callbacks<UserProfile>> FetchUserProfileAsync(const std::string& userId) override;
-    std::shared_ptr<Callbacks<std::vector<UserProfile>>> FetchUserProfileAsync(
-        const std::vector<std::string>& userIds) override;
+    std::shared_ptr<Callbacks<std::vector<UserProfile>>>
+    FetchUserProfileAsync(const std::vector<std::string>& userIds) override;
     std::shared_ptr<Callbacks<ItemMetadata>> FetchItemMetadataAsync(const std::string& itemId) override;
-    std::shared_ptr<Callbacks<std::vector<ItemMetadata>>> FetchItemMetadataAsync(
-        const std::vector<std::string>& itemIds) override;
+    std::shared_ptr<Callbacks<std::vector<ItemMetadata>>>
+    FetchItemMetadataAsync(const std::vector<std::string>& itemIds) override;
     std::shared_ptr<Callbacks<std::vector<std::uint8_t>>> FetchFileAsync(const std::string& fileId) override;
     std::shared_ptr<Callbacks<ItemBoxCapacity>> FetchMyItemBoxCapacityAsync() override;
     std::shared_ptr<Callbacks<>> UpdateItemIconAsync(std::span<const std::uint8_t> payload, const std::string& itemId,
@@ -80,7 +80,8 @@ private:
     static Engine::Routine PollWithProgress(std::shared_ptr<Engine::WebRequest> request, Progress kind,
                                             std::function<void(float)> report, Finish finish);
 
-    template <class T, class TResult> static void ToResponse(ICallbacks<TResult>& callback, const Engine::WebRequest& req);
+    template <class T, class TResult>
+    static void ToResponse(ICallbacks<TResult>& callback, const Engine::WebRequest& req);
     template <class T, class TResult>
     static void ToResponse(ICallbacks<std::vector<TResult>>& callback, const Engine::WebRequest& req);
     static void ToResponse(ICallbacks<std::string>& callback, const Engine::WebRequest& req);

@@ -21,7 +21,9 @@ std::string JoinIds(const std::vector<std::string>& ids) {
     return list;
 }
 
-template <class T> std::shared_ptr<ICallbacks<T>> Producer(const std::shared_ptr<Callbacks<T>>& handle) { return handle; }
+template <class T> std::shared_ptr<ICallbacks<T>> Producer(const std::shared_ptr<Callbacks<T>>& handle) {
+    return handle;
+}
 
 template <class T> auto FailWith(std::shared_ptr<ICallbacks<T>> producer) {
     return [producer](std::exception_ptr error) { producer->Failed(error); };
@@ -29,10 +31,8 @@ template <class T> auto FailWith(std::shared_ptr<ICallbacks<T>> producer) {
 
 // Success or the decoded error body, without reading a success body.
 template <class H> void SucceedUnlessFailed(H& producer, const Engine::WebRequest& req) {
-    if (RequestFailure::HasFailed(req))
-        producer.Failed(RequestFailure::FromResponse(req));
-    else
-        producer.Succeeded();
+    if (RequestFailure::HasFailed(req)) producer.Failed(RequestFailure::FromResponse(req));
+    else producer.Succeeded();
 }
 
 // Outer handle for one element of a list operation.
@@ -92,34 +92,38 @@ void VarneloApiClient::ToResponse(ICallbacks<std::string>& callback, const Engin
 std::shared_ptr<Callbacks<UserProfile>> VarneloApiClient::FetchMyUserProfileAsync() {
     auto handle = std::make_shared<Callbacks<UserProfile>>();
     auto producer = Producer(handle);
-    StartWaiting({"GET", "/user", ProblemJson, true},
-                 [producer](Engine::WebRequest& req) { ToResponse<UserProfileDto, UserProfile>(*producer, req); },
-                 FailWith(producer));
+    StartWaiting(
+        {"GET", "/user", ProblemJson, true},
+        [producer](Engine::WebRequest& req) { ToResponse<UserProfileDto, UserProfile>(*producer, req); },
+        FailWith(producer));
     return handle;
 }
 
 std::shared_ptr<Callbacks<std::string>> VarneloApiClient::FetchMyUserProfileAsStringAsync() {
     auto handle = std::make_shared<Callbacks<std::string>>();
     auto producer = Producer(handle);
-    StartWaiting({"GET", "/user", ProblemJson, true}, [producer](Engine::WebRequest& req) { ToResponse(*producer, req); },
-                 FailWith(producer));
+    StartWaiting(
+        {"GET", "/user", ProblemJson, true}, [producer](Engine::WebRequest& req) { ToResponse(*producer, req); },
+        FailWith(producer));
     return handle;
 }
 
 std::shared_ptr<Callbacks<std::vector<ItemMetadata>>> VarneloApiClient::FetchMyItemsAsync() {
     auto handle = std::make_shared<Callbacks<std::vector<ItemMetadata>>>();
     auto producer = Producer(handle);
-    StartWaiting({"GET", "/user/items", ProblemJson, true},
-                 [producer](Engine::WebRequest& req) { ToResponse<ItemMetadataDto, ItemMetadata>(*producer, req); },
-                 FailWith(producer));
+    StartWaiting(
+        {"GET", "/user/items", ProblemJson, true},
+        [producer](Engine::WebRequest& req) { ToResponse<ItemMetadataDto, ItemMetadata>(*producer, req); },
+        FailWith(producer));
     return handle;
 }
 
 std::shared_ptr<Callbacks<std::string>> VarneloApiClient::FetchMyItemsAsStringAsync() {
     auto handle = std::make_shared<Callbacks<std::string>>();
     auto producer = Producer(handle);
-    StartWaiting({"GET", "/user/items", ProblemJson, true},
-                 [producer](Engine::WebRequest& req) { ToResponse(*producer, req); }, FailWith(producer));
+    StartWaiting(
+        {"GET", "/user/items", ProblemJson, true}, [producer](Engine::WebRequest& req) { ToResponse(*producer, req); },
+        FailWith(producer));
     return handle;
 }
 
@@ -127,13 +131,14 @@ std::shared_ptr<Callbacks<UserProfile>> VarneloApiClient::FetchUserProfileAsync(
     return FirstOf(FetchUserProfileAsync(std::vector<std::string>{userId}));
 }
 
-std::shared_ptr<Callbacks<std::vector<UserProfile>>> VarneloApiClient::FetchUserProfileAsync(
-    const std::vector<std::string>& userIds) {
+std::shared_ptr<Callbacks<std::vector<UserProfile>>>
+VarneloApiClient::FetchUserProfileAsync(const std::vector<std::string>& userIds) {
     auto handle = std::make_shared<Callbacks<std::vector<UserProfile>>>();
     auto producer = Producer(handle);
-    StartWaiting({"GET", "/profiles?user_id_list=" + JoinIds(userIds), ProblemJson, false},
-                 [producer](Engine::WebRequest& req) { ToResponse<UserProfileDto, UserProfile>(*producer, req); },
-                 FailWith(producer));
+    StartWaiting(
+        {"GET", "/profiles?user_id_list=" + JoinIds(userIds), ProblemJson, false},
+        [producer](Engine::WebRequest& req) { ToResponse<UserProfileDto, UserProfile>(*producer, req); },
+        FailWith(producer));
     return handle;
 }
 
@@ -141,13 +146,14 @@ std::shared_ptr<Callbacks<ItemMetadata>> VarneloApiClient::FetchItemMetadataAsyn
     return FirstOf(FetchItemMetadataAsync(std::vector<std::string>{itemId}));
 }
 
-std::shared_ptr<Callbacks<std::vector<ItemMetadata>>> VarneloApiClient::FetchItemMetadataAsync(
-    const std::vector<std::string>& itemIds) {
+std::shared_ptr<Callbacks<std::vector<ItemMetadata>>>
+VarneloApiClient::FetchItemMetadataAsync(const std::vector<std::string>& itemIds) {
     auto handle = std::make_shared<Callbacks<std::vector<ItemMetadata>>>();
     auto producer = Producer(handle);
-    StartWaiting({"GET", "/items?item_id_list=" + JoinIds(itemIds), ProblemJson, false},
-                 [producer](Engine::WebRequest& req) { ToResponse<ItemMetadataDto, ItemMetadata>(*producer, req); },
-                 FailWith(producer));
+    StartWaiting(
+        {"GET", "/items?item_id_list=" + JoinIds(itemIds), ProblemJson, false},
+        [producer](Engine::WebRequest& req) { ToResponse<ItemMetadataDto, ItemMetadata>(*producer, req); },
+        FailWith(producer));
     return handle;
 }
 
@@ -179,9 +185,10 @@ std::shared_ptr<Callbacks<std::vector<std::uint8_t>>> VarneloApiClient::FetchFil
 std::shared_ptr<Callbacks<ItemBoxCapacity>> VarneloApiClient::FetchMyItemBoxCapacityAsync() {
     auto handle = std::make_shared<Callbacks<ItemBoxCapacity>>();
     auto producer = Producer(handle);
-    StartWaiting({"GET", "/files/user/post-items", ProblemJson, true},
-                 [producer](Engine::WebRequest& req) { ToResponse<ItemBoxCapacityDto, ItemBoxCapacity>(*producer, req); },
-                 FailWith(producer));
+    StartWaiting(
+        {"GET", "/files/user/post-items", ProblemJson, true},
+        [producer](Engine::WebRequest& req) { ToResponse<ItemBoxCapacityDto, ItemBoxCapacity>(*producer, req); },
+        FailWith(producer));
     return handle;
 }
 
@@ -194,9 +201,10 @@ std::shared_ptr<Callbacks<>> VarneloApiClient::UpdateItemIconAsync(std::span<con
         producer->Failed(std::make_exception_ptr(std::invalid_argument("the icon is empty: nothing was sent")));
         return handle;
     }
-    StartPolling(Upload("/files/user/post-items/" + itemId + "/icon", payload, fileName, nullptr), Progress::Upload,
-                 [producer](float value) { producer->Progress(value); },
-                 [producer](Engine::WebRequest& req) { SucceedUnlessFailed(*producer, req); }, FailWith(producer));
+    StartPolling(
+        Upload("/files/user/post-items/" + itemId + "/icon", payload, fileName, nullptr), Progress::Upload,
+        [producer](float value) { producer->Progress(value); },
+        [producer](Engine::WebRequest& req) { SucceedUnlessFailed(*producer, req); }, FailWith(producer));
     return handle;
 }
 
@@ -206,16 +214,17 @@ std::shared_ptr<Callbacks<PostItemId>> VarneloApiClient::PostItemAsync(std::span
     auto producer = Producer(handle);
     std::string kind(ItemTypeWireText(itemType));
     if (payload.empty() || kind.empty()) {
-        std::string why = payload.empty() ? "the item file is empty" : "item type " +
-                                                                            std::to_string(static_cast<int>(itemType)) +
-                                                                            " is not character, environment or prop";
+        std::string why = payload.empty() ? "the item file is empty"
+                                          : "item type " + std::to_string(static_cast<int>(itemType)) +
+                                                " is not character, environment or prop";
         producer->Failed(std::make_exception_ptr(std::invalid_argument(why + ": nothing was sent")));
         return handle;
     }
-    StartPolling(Upload("/files/user/post-items", payload, fileName, &kind), Progress::Upload,
-                 [producer](float value) { producer->Progress(value); },
-                 [producer](Engine::WebRequest& req) { ToResponse<PostItemIdDto, PostItemId>(*producer, req); },
-                 FailWith(producer));
+    StartPolling(
+        Upload("/files/user/post-items", payload, fileName, &kind), Progress::Upload,
+        [producer](float value) { producer->Progress(value); },
+        [producer](Engine::WebRequest& req) { ToResponse<PostItemIdDto, PostItemId>(*producer, req); },
+        FailWith(producer));
     return handle;
 }
 
@@ -228,17 +237,19 @@ std::shared_ptr<Callbacks<>> VarneloApiClient::UpdateItemAsync(const std::string
         producer->Failed(std::make_exception_ptr(std::invalid_argument("the item file is empty: nothing was sent")));
         return handle;
     }
-    StartPolling(Upload("/files/user/post-items/" + itemId, payload, fileName, nullptr), Progress::Upload,
-                 [producer](float value) { producer->Progress(value); },
-                 [producer](Engine::WebRequest& req) { SucceedUnlessFailed(*producer, req); }, FailWith(producer));
+    StartPolling(
+        Upload("/files/user/post-items/" + itemId, payload, fileName, nullptr), Progress::Upload,
+        [producer](float value) { producer->Progress(value); },
+        [producer](Engine::WebRequest& req) { SucceedUnlessFailed(*producer, req); }, FailWith(producer));
     return handle;
 }
 
 std::shared_ptr<Callbacks<>> VarneloApiClient::DeleteItemAsync(const std::string& itemId) {
     auto handle = std::make_shared<Callbacks<>>();
     auto producer = Producer(handle);
-    StartWaiting({"DELETE", "/files/user/post-items/" + itemId, "", true},
-                 [producer](Engine::WebRequest& req) { SucceedUnlessFailed(*producer, req); }, FailWith(producer));
+    StartWaiting(
+        {"DELETE", "/files/user/post-items/" + itemId, "", true},
+        [producer](Engine::WebRequest& req) { SucceedUnlessFailed(*producer, req); }, FailWith(producer));
     return handle;
 }
 

@@ -16,10 +16,8 @@ ApiErrorDto ApiErrorDto::FromJson(const std::string& json) noexcept {
     } catch (const std::exception& e) {
         try {
             return ApiErrorDto("unknown", 0, DescribeException(e), "", "", "");
-        } catch (...) {
-        }
-    } catch (...) {
-    }
+        } catch (...) {}
+    } catch (...) {}
     return ApiErrorDto("unknown", 0, "", "", "", "");
 }
 

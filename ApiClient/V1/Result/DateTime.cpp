@@ -54,8 +54,8 @@ DateTime DateTime::Parse(std::string_view text) {
         value = TryFormats(text, {"%Y-%m-%dT%H:%M:%S%Ez", "%Y-%m-%dT%H:%M:%S%z", "%Y-%m-%d %H:%M:%S%Ez",
                                   "%Y-%m-%d %H:%M:%S%z", "%Y-%m-%dT%H:%M%Ez", "%Y-%m-%dT%H:%M%z"});
     } else {
-        value = TryFormats(text, {"%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M:%S", "%Y-%m-%dT%H:%M", "%Y-%m-%d %H:%M",
-                                  "%Y-%m-%d"});
+        value = TryFormats(text,
+                           {"%Y-%m-%dT%H:%M:%S", "%Y-%m-%d %H:%M:%S", "%Y-%m-%dT%H:%M", "%Y-%m-%d %H:%M", "%Y-%m-%d"});
     }
     if (!value) throw DateTimeFormatError("not an ISO 8601 date-time: \"" + std::string(text) + "\"");
     return DateTime(*value, kind);

@@ -29,11 +29,9 @@ std::shared_ptr<const ItemLicenseMetadata> ItemLicenseMetadataDto::ConvertTo() c
     if (!modelDataLicenseType.empty() && !scriptLicenseType.empty()) {
         LicenseType modelData = ConvertLiceneType(modelDataLicenseType);
         LicenseType script = ConvertLiceneType(scriptLicenseType);
-        return std::make_shared<PexLicenseMetadata>(modelData, modelDataOtherLicenseUrl, script,
-                                                    scriptOtherLicenseUrl);
+        return std::make_shared<PexLicenseMetadata>(modelData, modelDataOtherLicenseUrl, script, scriptOtherLicenseUrl);
     }
-    if (allowedUserName.empty() || violentUsageName.empty() || sexualUsageName.empty() ||
-        commercialUsageName.empty())
+    if (allowedUserName.empty() || violentUsageName.empty() || sexualUsageName.empty() || commercialUsageName.empty())
         return nullptr;
     // Parsed one after the other so the warnings come in field order.
     AllowedUser allowedUser = ConvertAllowedUser(allowedUserName);

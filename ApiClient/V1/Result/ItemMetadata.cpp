@@ -3,8 +3,8 @@
 namespace Tessaly::Varnelo::ApiClient::V1 {
 
 ItemMetadata::ItemMetadata(std::string itemId, std::string fileId, V1::ItemType itemType, std::string title,
-                           std::string description, std::string iconUri, DateTime createdAt,
-                           std::int32_t uploadUserId, std::int32_t size, std::string extension,
+                           std::string description, std::string iconUri, DateTime createdAt, std::int32_t uploadUserId,
+                           std::int32_t size, std::string extension,
                            std::shared_ptr<const ItemLicenseMetadata> licenseMetadata,
                            std::vector<ThumbnailMetadata> thumbnails, V1::UploadClient uploadClient, bool isDenied)
     : itemId_(std::move(itemId)), fileId_(std::move(fileId)), itemType_(itemType), title_(std::move(title)),

@@ -19,8 +19,14 @@ enum class LicenseType : std::int32_t {
 };
 
 // The wire text of each member is its name.
-inline constexpr std::array<std::string_view, 9> LicenseTypeWireTexts{
-    "Redistribution_Prohibited", "CC0", "CC_BY", "CC_BY_NC", "CC_BY_SA", "CC_BY_NC_SA", "CC_BY_ND", "CC_BY_NC_ND",
-    "Other"};
+inline constexpr std::array<std::string_view, 9> LicenseTypeWireTexts{"Redistribution_Prohibited",
+                                                                      "CC0",
+                                                                      "CC_BY",
+                                                                      "CC_BY_NC",
+                                                                      "CC_BY_SA",
+                                                                      "CC_BY_NC_SA",
+                                                                      "CC_BY_ND",
+                                                                      "CC_BY_NC_ND",
+                                                                      "Other"};
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

@@ -20,10 +20,9 @@ struct OAuthTokensDto : IDtoConvertible<OAuthTokens> {
 
     static constexpr auto JsonFields() {
         using D = OAuthTokensDto;
-        return std::make_tuple(Engine::JsonField("token_type", &D::token_type),
-                               Engine::JsonField("expires_in", &D::expires_in),
-                               Engine::JsonField("access_token", &D::access_token),
-                               Engine::JsonField("refresh_token", &D::refresh_token));
+        return std::make_tuple(
+            Engine::JsonField("token_type", &D::token_type), Engine::JsonField("expires_in", &D::expires_in),
+            Engine::JsonField("access_token", &D::access_token), Engine::JsonField("refresh_token", &D::refresh_token));
     }
 };
 

@@ -16,7 +16,8 @@ struct ThumbnailMetadataDto : IDtoConvertible<ThumbnailMetadata> {
     static constexpr auto JsonFields() {
         using D = ThumbnailMetadataDto;
         return std::make_tuple(Engine::JsonField("thumbnailId", &D::thumbnailId),
-                               Engine::JsonField("thumbnailType", &D::thumbnailType), Engine::JsonField("src", &D::src));
+                               Engine::JsonField("thumbnailType", &D::thumbnailType),
+                               Engine::JsonField("src", &D::src));
     }
 };
 

@@ -12,8 +12,8 @@ namespace Tessaly::Varnelo::ApiClient::V1 {
 class VrmLicenseMetadata final : public ItemLicenseMetadata {
 public:
     VrmLicenseMetadata(V1::AllowedUser allowedUser, V1::ViolentUsage violentUsage, V1::SexualUsage sexualUsage,
-                       V1::CommercialUsage commercialUsage, std::string otherPermissionUrl,
-                       V1::LicenseType licenseType, std::string otherLicenseUrl)
+                       V1::CommercialUsage commercialUsage, std::string otherPermissionUrl, V1::LicenseType licenseType,
+                       std::string otherLicenseUrl)
         : allowedUser_(allowedUser), violentUsage_(violentUsage), sexualUsage_(sexualUsage),
           commercialUsage_(commercialUsage), otherPermissionUrl_(std::move(otherPermissionUrl)),
           licenseType_(licenseType), otherLicenseUrl_(std::move(otherLicenseUrl)) {}

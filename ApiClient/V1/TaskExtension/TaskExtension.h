@@ -24,8 +24,8 @@ inline Engine::Task<bool> ToTask(const std::shared_ptr<Callbacks<>>& callback, P
 }
 
 template <class T>
-    requires(!std::is_void_v<T>)
-Engine::Task<T> ToTask(const std::shared_ptr<Callbacks<T>>& callback, ProgressSink progress = nullptr) {
+requires(!std::is_void_v<T>) Engine::Task<T> ToTask(const std::shared_ptr<Callbacks<T>>& callback,
+                                                    ProgressSink progress = nullptr) {
     Engine::TaskCompletionSource<T> source;
     callback->On([source](const T& result) mutable { source.TrySetResult(result); },
                  [source](std::exception_ptr ex) mutable { source.TrySetException(ex); },
@@ -39,8 +39,7 @@ Engine::Task<T> ToTask(const std::shared_ptr<Callbacks<T>>& callback, ProgressSi
 inline Engine::Task<bool> GetAwaiter(const std::shared_ptr<Callbacks<>>& callback) { return ToTask(callback); }
 
 template <class T>
-    requires(!std::is_void_v<T>)
-Engine::Task<T> GetAwaiter(const std::shared_ptr<Callbacks<T>>& callback) {
+requires(!std::is_void_v<T>) Engine::Task<T> GetAwaiter(const std::shared_ptr<Callbacks<T>>& callback) {
     return ToTask(callback);
 }
 

@@ -113,8 +113,7 @@ int ChildProcess::Wait(std::chrono::milliseconds deadline) {
         Pump(std::chrono::milliseconds(20));
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            while (Pump(std::chrono::milliseconds(0)) && (outFd_ >= 0 || errFd_ >= 0)) {
-            }
+            while (Pump(std::chrono::milliseconds(0)) && (outFd_ >= 0 || errFd_ >= 0)) {}
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return status_;
         }

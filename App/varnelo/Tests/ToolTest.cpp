@@ -83,8 +83,10 @@ TEST_F(ToolAgainstDevServer, ItemsPrintsTheRecords) {
 
     std::string raw;
     ASSERT_EQ(Tool({"--token", token, "me", "--raw"}, &raw), 0);
-    EXPECT_EQ(raw, R"({"userId":1,"name":"Aiko Varn","profileText":"Streams on weekends.","icon":"https://img.varnelo.example/users/1.png","isBanned":false})"
-                   "\n");
+    EXPECT_EQ(
+        raw,
+        R"({"userId":1,"name":"Aiko Varn","profileText":"Streams on weekends.","icon":"https://img.varnelo.example/users/1.png","isBanned":false})"
+        "\n");
 }
 
 TEST_F(ToolAgainstDevServer, ExitStatusesAndFailureText) {

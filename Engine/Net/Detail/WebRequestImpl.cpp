@@ -84,10 +84,8 @@ void WebRequest::Impl::SetMethodAndBody() {
     } else if (method == "HEAD") {
         Set(easy, CURLOPT_NOBODY, 1L);
     } else {
-        if (method == "POST")
-            Set(easy, CURLOPT_POST, 1L);
-        else
-            Set(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method == "POST") Set(easy, CURLOPT_POST, 1L);
+        else Set(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (hasBody || method == "POST") {
             static const char empty = 0;
             Set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

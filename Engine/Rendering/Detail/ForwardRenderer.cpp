@@ -36,7 +36,9 @@ ProgramVariant VariantFor(const Material& m, bool skinned, bool outline) {
 void Uniform4(const ShaderProgram& p, Uniform u, const Vector4& v) {
     GL_CALL(glUniform4f(p.Location(u), v.x, v.y, v.z, v.w));
 }
-void Uniform3(const ShaderProgram& p, Uniform u, const Vector3& v) { GL_CALL(glUniform3f(p.Location(u), v.x, v.y, v.z)); }
+void Uniform3(const ShaderProgram& p, Uniform u, const Vector3& v) {
+    GL_CALL(glUniform3f(p.Location(u), v.x, v.y, v.z));
+}
 void Uniform1(const ShaderProgram& p, Uniform u, float v) { GL_CALL(glUniform1f(p.Location(u), v)); }
 
 CullState CullFor(CullMode mode) {
@@ -103,12 +105,14 @@ void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int
     }
 
     for (UiCanvas* canvas : lists.canvases)
-        if (canvas->IsActiveAndEnabled() && canvas->WorldCamera() == &camera) ui_.Draw(*canvas, width, height, settings_);
+        if (canvas->IsActiveAndEnabled() && canvas->WorldCamera() == &camera)
+            ui_.Draw(*canvas, width, height, settings_);
 
     const Transform& eye = camera.GetTransform();
     const Vector3 forward = eye.Forward();
     camera_.position = eye.Position();
-    camera_.viewProj = camera.ProjectionMatrix(static_cast<float>(width) / static_cast<float>(height)) * camera.ViewMatrix();
+    camera_.viewProj =
+        camera.ProjectionMatrix(static_cast<float>(width) / static_cast<float>(height)) * camera.ViewMatrix();
     const Light* light = nullptr;
     for (const Light* l : lists.lights)
         if (l->IsActiveAndEnabled()) {

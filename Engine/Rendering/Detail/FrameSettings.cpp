@@ -14,8 +14,8 @@ void BindTexture(DeviceCore& core, int unit, const Texture* texture, const Frame
         return;
     }
     SamplerKey key;
-    key.filter = static_cast<FilterMode>(std::min(static_cast<int>(texture->GetFilterMode()),
-                                                  static_cast<int>(settings.maxFilter)));
+    key.filter = static_cast<FilterMode>(
+        std::min(static_cast<int>(texture->GetFilterMode()), static_cast<int>(settings.maxFilter)));
     key.wrapU = texture->WrapU();
     key.wrapV = texture->WrapV();
     key.mipmaps = texture->HasMipmaps();

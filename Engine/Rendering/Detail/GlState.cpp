@@ -128,19 +128,15 @@ void GlState::SetBlend(BlendState blend) {
     int b = static_cast<int>(blend);
     if (blend_ == b) return;
     blend_ = b;
-    if (blend == BlendState::Off)
-        GL_CALL(glDisable(GL_BLEND));
-    else
-        GL_CALL(glEnable(GL_BLEND));
+    if (blend == BlendState::Off) GL_CALL(glDisable(GL_BLEND));
+    else GL_CALL(glEnable(GL_BLEND));
 }
 
 void GlState::SetDepth(bool test, bool write) {
     if (depthTest_ != static_cast<int>(test)) {
         depthTest_ = test;
-        if (test)
-            GL_CALL(glEnable(GL_DEPTH_TEST));
-        else
-            GL_CALL(glDisable(GL_DEPTH_TEST));
+        if (test) GL_CALL(glEnable(GL_DEPTH_TEST));
+        else GL_CALL(glDisable(GL_DEPTH_TEST));
     }
     if (depthWrite_ != static_cast<int>(write)) {
         depthWrite_ = write;
@@ -164,19 +160,15 @@ void GlState::SetCull(CullState cull) {
 void GlState::SetScissorTest(bool enabled) {
     if (scissor_ == static_cast<int>(enabled)) return;
     scissor_ = enabled;
-    if (enabled)
-        GL_CALL(glEnable(GL_SCISSOR_TEST));
-    else
-        GL_CALL(glDisable(GL_SCISSOR_TEST));
+    if (enabled) GL_CALL(glEnable(GL_SCISSOR_TEST));
+    else GL_CALL(glDisable(GL_SCISSOR_TEST));
 }
 
 void GlState::SetPolygonOffset(bool enabled) {
     if (polygonOffset_ == static_cast<int>(enabled)) return;
     polygonOffset_ = enabled;
-    if (enabled)
-        GL_CALL(glEnable(GL_POLYGON_OFFSET_FILL));
-    else
-        GL_CALL(glDisable(GL_POLYGON_OFFSET_FILL));
+    if (enabled) GL_CALL(glEnable(GL_POLYGON_OFFSET_FILL));
+    else GL_CALL(glDisable(GL_POLYGON_OFFSET_FILL));
 }
 
 } // namespace Engine::Detail

@@ -61,7 +61,8 @@ MeshGpu::MeshGpu(DeviceCore& core, const Mesh& mesh, std::uint32_t generation) :
     GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)), positions.data(),
                          GL_STATIC_DRAW));
     state.BindArrayBuffer(attributes_.Name());
-    GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(attributes.size()), attributes.data(), GL_STATIC_DRAW));
+    GL_CALL(
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(attributes.size()), attributes.data(), GL_STATIC_DRAW));
     // The element buffer binding belongs to the vertex array: upload with ours bound.
     state.BindVertexArray(vao_.Name());
     GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.Name()));

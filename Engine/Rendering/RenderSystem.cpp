@@ -57,12 +57,7 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
 
     ScreenTarget& screen = ScreenTarget::Of(runtime);
     GLuint screenFbo = screen.Prepare(*core);
-    core->state.BindFramebuffer(screenFbo);
-    core->state.Viewport(0, 0, screen.Width(), screen.Height());
-    core->state.SetScissorTest(false);
-    core->state.SetDepth(true, true);
-    GL_CALL(glClearColor(0, 0, 0, 1));
-    GL_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    rs.renderer->ClearScreen(screenFbo, screen.Width(), screen.Height());
 
     Detail::FrameSettings settings = SettingsFor(QualitySettings::Of(runtime));
     rs.renderer->BeginFrame(lists, settings);

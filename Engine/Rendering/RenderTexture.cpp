@@ -2,17 +2,11 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Rendering/Detail/DeviceCore.h"
-#include "Engine/Rendering/Detail/ShaderLibrary.h"
+#include "Engine/Rendering/Detail/RenderTargetObject.h"
 
 #include <string>
 
 namespace Engine {
-
-struct RenderTexture::Gpu {
-    Detail::GlObject color;
-    Detail::GlObject depth;
-    Detail::GlObject framebuffer;
-};
 
 RenderTexture::RenderTexture(int width, int height, int depthBits) : depthBits_(depthBits) {
     width_ = width;
@@ -25,8 +19,8 @@ RenderTexture::~RenderTexture() = default;
 bool RenderTexture::Create() {
     if (gpu_) return true;
     if (failed_) return false;
-    auto fail = [this](const std::string& why) {
-        Log::Error("RenderTexture " + std::to_string(width_) + "x" + std::to_string(height_) + ": " + why);
+    auto fail = [this](const std::string& reason) {
+        Log::Error("RenderTexture " + std::to_string(width_) + "x" + std::to_string(height_) + ": " + reason);
         failed_ = true;
         return false;
     };
@@ -38,29 +32,9 @@ bool RenderTexture::Create() {
         Log::Warning("RenderTexture: no graphics device is current");
         return false;
     }
-    auto gpu = std::make_unique<Gpu>();
-    auto& state = core->state;
-    state.EnsureBaseline();
-    gpu->color = Detail::GlObject::Make(*core, GlObjectKind::Texture);
-    state.BindTexture(Detail::UnitUpload, gpu->color.Name());
-    GL_CALL(glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width_, height_));
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR));
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
-    gpu->framebuffer = Detail::GlObject::Make(*core, GlObjectKind::Framebuffer);
-    state.BindFramebuffer(gpu->framebuffer.Name());
-    GL_CALL(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu->color.Name(), 0));
-    if (depthBits_ > 0) {
-        gpu->depth = Detail::GlObject::Make(*core, GlObjectKind::Renderbuffer);
-        state.BindRenderbuffer(gpu->depth.Name());
-        GL_CALL(glRenderbufferStorage(GL_RENDERBUFFER, depthBits_ == 24 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16,
-                                      width_, height_));
-        GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gpu->depth.Name()));
-    }
-    GLenum status = GL_RESULT(glCheckFramebufferStatus(GL_FRAMEBUFFER));
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        return fail("the framebuffer is incomplete (status " + std::to_string(status) + ")");
+    std::string why;
+    auto gpu = Detail::RenderTargetObject::Make(*core, width_, height_, depthBits_, why);
+    if (!gpu) return fail(why);
     gpu_ = std::move(gpu);
     return true;
 }

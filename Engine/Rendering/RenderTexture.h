@@ -7,6 +7,10 @@
 
 namespace Engine {
 
+namespace Detail {
+struct RenderTargetObject;
+}
+
 // An off-screen target: an RGBA8 colour texture (8 bits per channel) and a depth
 // renderbuffer behind one framebuffer. Its native handle is the colour texture's GL name.
 // Rendered pictures are bottom-up: texture row 0 is the bottom of the picture.
@@ -31,8 +35,7 @@ public:
     bool BottomUp() const override { return true; }
 
 private:
-    struct Gpu;
-    std::unique_ptr<Gpu> gpu_;
+    std::unique_ptr<Detail::RenderTargetObject> gpu_;
     int depthBits_;
     bool failed_ = false;
 };

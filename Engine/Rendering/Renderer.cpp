@@ -1,8 +1,6 @@
 #include "Engine/Rendering/Renderer.h"
 
 #include "Engine/Core/Runtime.h"
-#include "Engine/Rendering/Detail/DrawData.h"
-#include "Engine/Rendering/Detail/MeshGpu.h"
 #include "Engine/Rendering/Detail/RenderLists.h"
 #include "Engine/Rendering/Material.h"
 #include "Engine/Rendering/Mesh.h"
@@ -29,20 +27,6 @@ Material* Renderer::MaterialFor(int subMesh) const {
 Bounds Renderer::Bounds() const {
     if (!mesh_) return {GetTransform().Position(), Vector3(0)};
     return mesh_->LocalBounds().Transformed(GetTransform().LocalToWorldMatrix());
-}
-
-bool Renderer::PrepareDraw(Detail::DeviceCore&, Detail::DrawData& out) {
-    if (!mesh_) return false;
-    Detail::MeshGpu* gpu = mesh_->PrepareGpu();
-    if (!gpu) return false;
-    out.renderer = this;
-    out.mesh = mesh_.get();
-    out.vao = gpu->VertexArray();
-    out.boneTexture = 0;
-    out.model = GetTransform().LocalToWorldMatrix();
-    out.normalMatrix = glm::transpose(glm::inverse(glm::mat3(out.model)));
-    out.center = Vector3(out.model * Vector4(mesh_->LocalBounds().center, 1.0f));
-    return true;
 }
 
 } // namespace Engine

@@ -11,11 +11,6 @@ namespace Engine {
 class Material;
 class Mesh;
 
-namespace Detail {
-struct DeviceCore;
-struct DrawData;
-} // namespace Detail
-
 // Draws a mesh with one material per submesh (a submesh past the last slot uses the last
 // material). Renderers draw only while enabled and on an active object.
 class Renderer : public Component {
@@ -32,9 +27,6 @@ public:
 
     // World-space box of what the renderer draws.
     virtual Engine::Bounds Bounds() const;
-
-    // --- renderer internals: bring GL data up to date once a frame; false when nothing draws.
-    virtual bool PrepareDraw(Detail::DeviceCore& core, Detail::DrawData& out);
 
 protected:
     virtual void MeshChanged() {}

@@ -10,7 +10,7 @@
 namespace Engine {
 
 namespace Detail {
-class GlObject;
+class SkinnedDraw;
 }
 
 // A mesh deformed by bones (on the GPU) and by blend shapes (blended on the CPU into a
@@ -40,32 +40,21 @@ public:
     // Times the blended vertices were uploaded (weights changed since the last draw).
     std::uint64_t MorphUploadCount() const { return morphUploads_; }
 
-    bool PrepareDraw(Detail::DeviceCore& core, Detail::DrawData& out) override;
-
 protected:
     void MeshChanged() override;
 
 private:
+    friend class Detail::SkinnedDraw;
+
     Matrix4 BoneWorld(std::size_t i) const;
     void SyncWeights();
-    bool ApplyMorphs(Detail::DeviceCore& core, std::uint32_t& vao);
-    void UploadBones(Detail::DeviceCore& core);
 
     std::vector<Ref<SceneObject>> bones_;
     Ref<SceneObject> rootBone_;
     std::vector<float> weights_;
-    std::vector<float> appliedWeights_;
     bool morphDirty_ = true;
     std::uint64_t morphUploads_ = 0;
-
-    // Scratch and GL state kept between frames, so drawing allocates nothing.
-    std::vector<Matrix4> skin_;
-    std::vector<float> blended_; // interleaved position and normal
-    std::unique_ptr<Detail::GlObject> morphBuffer_;
-    std::unique_ptr<Detail::GlObject> morphVao_;
-    std::uint32_t morphGeneration_ = 0;
-    std::unique_ptr<Detail::GlObject> boneTexture_;
-    int boneRows_ = 0;
+    std::unique_ptr<Detail::SkinnedDraw> draw_;
 };
 
 } // namespace Engine

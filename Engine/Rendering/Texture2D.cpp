@@ -1,7 +1,7 @@
 #include "Engine/Rendering/Texture2D.h"
 
 #include "Engine/Rendering/Detail/DeviceCore.h"
-#include "Engine/Rendering/Detail/ShaderLibrary.h"
+#include "Engine/Rendering/Detail/TextureObject.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +16,12 @@ void CheckSize(int width, int height) {
         throw std::invalid_argument("texture size " + std::to_string(width) + "x" + std::to_string(height) +
                                     " is out of range");
 }
+
+Detail::DeviceCore& CurrentCore(const char* what) {
+    Detail::DeviceCore* core = Detail::DeviceCore::Current();
+    if (!core) throw GraphicsDeviceError(std::string("no graphics device is current to ") + what);
+    return *core;
+}
 } // namespace
 
 int Texture2D::MipLevelCount(int width, int height) {
@@ -24,9 +30,6 @@ int Texture2D::MipLevelCount(int width, int height) {
 
 void Texture2D::Begin(int width, int height, const TextureOptions& options) {
     CheckSize(width, height);
-    Detail::DeviceCore* core = Detail::DeviceCore::Current();
-    if (!core) throw GraphicsDeviceError("no graphics device is current to make a texture on");
-
     width_ = width;
     height_ = height;
     mipmaps_ = options.mipmaps;
@@ -35,10 +38,6 @@ void Texture2D::Begin(int width, int height, const TextureOptions& options) {
     anisoLevel_ = options.anisoLevel;
     srgb_ = options.srgb;
     levels_ = options.mipmaps ? MipLevelCount(width, height) : 1;
-
-    texture_ = std::make_unique<Detail::GlObject>(Detail::GlObject::Make(*core, GlObjectKind::Texture));
-    core->state.EnsureBaseline();
-    core->state.BindTexture(Detail::UnitUpload, texture_->Name());
 }
 
 Texture2D::Texture2D(int width, int height, std::span<const std::uint8_t> rgba, const TextureOptions& options) {
@@ -47,21 +46,13 @@ Texture2D::Texture2D(int width, int height, std::span<const std::uint8_t> rgba, 
         throw std::invalid_argument("texture pixels are fewer than " + std::to_string(width) + "x" +
                                     std::to_string(height) + " RGBA");
     Begin(width, height, options);
-    GL_CALL(glTexStorage2D(GL_TEXTURE_2D, levels_, srgb_ ? GL_SRGB8_ALPHA8 : GL_RGBA8, width, height));
-    GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()));
-    if (levels_ > 1) GL_CALL(glGenerateMipmap(GL_TEXTURE_2D));
-    // Samplers decide filtering when the renderer draws; these serve whoever else samples it.
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+    texture_ =
+        Detail::TextureObject::MakeFilled(CurrentCore("make a texture on"), width, height, levels_, srgb_, rgba.data());
 }
 
 Texture2D::Texture2D(int width, int height, const TextureOptions& options) {
     Begin(width, height, options);
-    levelMade_.assign(static_cast<std::size_t>(levels_), false);
-    // Mutable storage, so that each level is allocated on its own; the chain ends at levels_.
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1));
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+    texture_ = Detail::TextureObject::MakeEmpty(CurrentCore("make a texture on"), width, height, levels_, srgb_);
 }
 
 void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8_t> rgba) {
@@ -77,16 +68,7 @@ void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8
         throw std::invalid_argument("texture pixels are fewer than " + std::to_string(w) + "x" + std::to_string(rows) +
                                     " RGBA");
     if (!texture_ || !*texture_ || rows == 0) return;
-    Detail::DeviceCore* core = Detail::DeviceCore::Current();
-    if (!core) throw GraphicsDeviceError("no graphics device is current to upload a texture on");
-    core->state.EnsureBaseline();
-    core->state.BindTexture(Detail::UnitUpload, texture_->Name());
-    if (!levelMade_.empty() && !levelMade_[static_cast<std::size_t>(level)]) {
-        GL_CALL(glTexImage2D(GL_TEXTURE_2D, level, srgb_ ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA,
-                             GL_UNSIGNED_BYTE, nullptr));
-        levelMade_[static_cast<std::size_t>(level)] = true;
-    }
-    GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, level, 0, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()));
+    texture_->Write(CurrentCore("upload a texture on"), level, y, rows, rgba.data());
 }
 
 Texture2D::~Texture2D() = default;

@@ -6,12 +6,11 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace Engine {
 
 namespace Detail {
-class GlObject;
+class TextureObject;
 }
 
 struct TextureOptions {
@@ -52,14 +51,13 @@ public:
     bool BottomUp() const override { return false; }
 
 private:
-    // Checks the size, takes the options and makes and binds the texture on the current device.
+    // Checks the size and takes the options.
     void Begin(int width, int height, const TextureOptions& options);
 
-    std::unique_ptr<Detail::GlObject> texture_;
+    std::unique_ptr<Detail::TextureObject> texture_;
     std::string name_;
     bool srgb_ = false;
     int levels_ = 1;
-    std::vector<bool> levelMade_; // storage-only textures: levels given storage so far
 };
 
 } // namespace Engine

@@ -3,6 +3,7 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Rendering/Camera.h"
 #include "Engine/Rendering/Detail/DeviceCore.h"
+#include "Engine/Rendering/Detail/DrawPreparation.h"
 #include "Engine/Rendering/Detail/RenderLists.h"
 #include "Engine/Rendering/Light.h"
 #include "Engine/Rendering/Mesh.h"
@@ -66,7 +67,7 @@ void ForwardRenderer::BeginFrame(RenderLists& lists, const FrameSettings& settin
     for (Renderer* renderer : lists.renderers) {
         if (!renderer->IsActiveAndEnabled()) continue;
         DrawData data;
-        if (renderer->PrepareDraw(core_, data)) prepared_.push_back(data);
+        if (PrepareDraw(core_, *renderer, data)) prepared_.push_back(data);
     }
 }
 
@@ -75,6 +76,15 @@ void ForwardRenderer::DrawOverlay(const UiCanvas& canvas, GLuint framebuffer, in
     core_.state.Viewport(0, 0, width, height);
     core_.state.SetScissorTest(false);
     ui_.Draw(canvas, width, height, settings_);
+}
+
+void ForwardRenderer::ClearScreen(GLuint framebuffer, int width, int height) {
+    core_.state.BindFramebuffer(framebuffer);
+    core_.state.Viewport(0, 0, width, height);
+    core_.state.SetScissorTest(false);
+    core_.state.SetDepth(true, true);
+    GL_CALL(glClearColor(0, 0, 0, 1));
+    GL_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 }
 
 void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int width, int height,

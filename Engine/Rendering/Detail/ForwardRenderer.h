@@ -33,6 +33,8 @@ public:
     void BeginFrame(RenderLists& lists, const FrameSettings& settings);
     void RenderCamera(const Camera& camera, GLuint framebuffer, int width, int height, RenderLists& lists);
     void DrawOverlay(const UiCanvas& canvas, GLuint framebuffer, int width, int height);
+    // Clears colour (to opaque black) and depth of the screen's picture.
+    void ClearScreen(GLuint framebuffer, int width, int height);
 
     std::size_t DrawCalls() const { return drawCalls_; }
 

@@ -12,14 +12,18 @@ namespace Vrm {
 
 struct VrmMaterial;
 
-// The engine material for a file material: MToon as the toon shader, the VRM unlit shaders and
-// KHR_materials_unlit as the unlit shader, other glTF materials as a toon material whose shade
-// colour equals its lit colour. `textures` holds the made texture per document texture (null
-// where there is none; such a slot samples as white).
-std::shared_ptr<Engine::Material> MakeMaterial(const VrmMaterial& source,
-                                               std::span<const std::shared_ptr<Engine::Texture>> textures);
+// The made texture per document texture, once as colour (sRGB) and once as data (linear); null
+// where there is none or the materials do not use it that way (such a slot samples as white).
+struct MaterialTextures {
+    std::span<const std::shared_ptr<Engine::Texture>> colour;
+    std::span<const std::shared_ptr<Engine::Texture>> data;
+};
 
-// What primitives without a material are drawn with (glTF's default: white, lit).
+// The engine material for a file material: MToon as the toon shader, the VRM unlit shaders and
+// KHR_materials_unlit as the unlit shader, other glTF materials as metallic-roughness.
+std::shared_ptr<Engine::Material> MakeMaterial(const VrmMaterial& source, const MaterialTextures& textures);
+
+// What primitives without a material are drawn with (glTF's default material).
 std::shared_ptr<Engine::Material> MakeDefaultMaterial();
 
 } // namespace Vrm

@@ -29,6 +29,18 @@ constexpr Named properties[] = {
     {"_OutlineColorMode", MaterialProperty::OutlineColorMode},
     {"_OutlineLightingMix", MaterialProperty::OutlineLightingMix},
     {"_OutlineScaledMaxDistance", MaterialProperty::OutlineScaledMaxDistance},
+    {"_ReceiveShadowRate", MaterialProperty::ReceiveShadowRate},
+    {"_ShadingGradeRate", MaterialProperty::ShadingGradeRate},
+    {"_LightColorAttenuation", MaterialProperty::LightColorAttenuation},
+    {"_IndirectLightIntensity", MaterialProperty::IndirectLightIntensity},
+    {"_BumpScale", MaterialProperty::BumpScale},
+    {"_SphereAddColor", MaterialProperty::SphereAddColor},
+    {"_UvAnimScrollX", MaterialProperty::UvAnimScrollX},
+    {"_UvAnimScrollY", MaterialProperty::UvAnimScrollY},
+    {"_UvAnimRotation", MaterialProperty::UvAnimRotation},
+    {"_Metallic", MaterialProperty::Metallic},
+    {"_Roughness", MaterialProperty::Roughness},
+    {"_OcclusionStrength", MaterialProperty::OcclusionStrength},
 };
 
 struct NamedTexture {
@@ -40,6 +52,14 @@ constexpr NamedTexture textureNames[] = {
     {"_ShadeTexture", MaterialTexture::Shade},
     {"_EmissionMap", MaterialTexture::Emission},
     {"_RimTexture", MaterialTexture::Rim},
+    {"_SphereAdd", MaterialTexture::SphereAdd},
+    {"_BumpMap", MaterialTexture::Normal},
+    {"_OutlineWidthTexture", MaterialTexture::OutlineWidth},
+    {"_UvAnimMaskTexture", MaterialTexture::UvAnimMask},
+    {"_ShadingGradeTexture", MaterialTexture::ShadingGrade},
+    {"_ReceiveShadowTexture", MaterialTexture::ReceiveShadow},
+    {"_MetallicGlossMap", MaterialTexture::MetallicRoughness},
+    {"_OcclusionMap", MaterialTexture::Occlusion},
 };
 
 std::optional<MaterialProperty> Find(std::string_view name) {
@@ -70,6 +90,14 @@ Material::Material(ShaderKind kind) : kind_(kind) {
     SetScalar(MaterialProperty::OutlineWidth, 0.5f);
     SetScalar(MaterialProperty::OutlineLightingMix, 1.0f);
     SetScalar(MaterialProperty::OutlineScaledMaxDistance, 1.0f);
+    SetScalar(MaterialProperty::ReceiveShadowRate, 1.0f);
+    SetScalar(MaterialProperty::ShadingGradeRate, 1.0f);
+    SetScalar(MaterialProperty::IndirectLightIntensity, 0.1f);
+    SetScalar(MaterialProperty::BumpScale, 1.0f);
+    Set(MaterialProperty::SphereAddColor, Vector4(1));
+    SetScalar(MaterialProperty::Metallic, 1.0f);
+    SetScalar(MaterialProperty::Roughness, 1.0f);
+    SetScalar(MaterialProperty::OcclusionStrength, 1.0f);
 }
 
 int Material::RenderQueue() const {

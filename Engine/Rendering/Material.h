@@ -11,7 +11,8 @@ namespace Engine {
 
 class Texture;
 
-enum class ShaderKind { Toon, Unlit };
+// Toon: VRM MToon. Unlit: the base colour only. Pbr: glTF metallic-roughness under the same light.
+enum class ShaderKind { Toon, Unlit, Pbr };
 enum class BlendMode { Opaque, Cutout, Transparent, TransparentZWrite };
 // The face that gets culled.
 enum class CullMode { Off, Front, Back };
@@ -35,14 +36,41 @@ enum class MaterialProperty {
     OutlineColorMode,         // "_OutlineColorMode": 0 fixed, 1 mixed with the lit colour
     OutlineLightingMix,       // "_OutlineLightingMix"
     OutlineScaledMaxDistance, // "_OutlineScaledMaxDistance"
+    ReceiveShadowRate,        // "_ReceiveShadowRate": scales the shade term (times its texture's red)
+    ShadingGradeRate,         // "_ShadingGradeRate": darkens by rate * (1 - its texture's red)
+    LightColorAttenuation,    // "_LightColorAttenuation": 1 greys the light at its brightest channel
+    IndirectLightIntensity,   // "_IndirectLightIntensity": 0 ambient from every side alike, 1 along the normal
+    BumpScale,                // "_BumpScale": normal map strength (glTF normalTexture.scale)
+    SphereAddColor,           // "_SphereAddColor": multiplier of the matcap, white unless set
+    UvAnimScrollX,            // "_UvAnimScrollX": UV per second, times the mask's red
+    UvAnimScrollY,            // "_UvAnimScrollY": in glTF UV orientation (v down)
+    UvAnimRotation,           // "_UvAnimRotation": turns per second about (0.5, 0.5), from +u towards +v
+    Metallic,                 // "_Metallic": glTF metallicFactor
+    Roughness,                // "_Roughness": glTF roughnessFactor
+    OcclusionStrength,        // "_OcclusionStrength"
     Count
 };
 
-enum class MaterialTexture { Main, Shade, Emission, Rim, Count };
+enum class MaterialTexture {
+    Main,              // "_MainTex": colour (sRGB)
+    Shade,             // "_ShadeTexture": colour
+    Emission,          // "_EmissionMap": colour
+    Rim,               // "_RimTexture": colour
+    SphereAdd,         // "_SphereAdd": colour, additive matcap
+    Normal,            // "_BumpMap": tangent-space normal map (linear)
+    OutlineWidth,      // "_OutlineWidthTexture": red scales the outline width (linear)
+    UvAnimMask,        // "_UvAnimMaskTexture": red scales the UV animation (linear)
+    ShadingGrade,      // "_ShadingGradeTexture": red (linear)
+    ReceiveShadow,     // "_ReceiveShadowTexture": red (linear)
+    MetallicRoughness, // "_MetallicGlossMap": glTF metallicRoughnessTexture, roughness green, metallic blue (linear)
+    Occlusion,         // "_OcclusionMap": red (linear)
+    Count
+};
 
-// Parameters of the toon (VRM MToon-like) and unlit shaders. Colours are linear RGBA (the
-// importer converts the file's gamma-encoded values). Shader programs live on the graphics
-// device; a material holds no GL object.
+// Parameters of the toon (VRM MToon), unlit and metallic-roughness shaders. Colours are linear
+// RGBA (the importer converts the file's gamma-encoded values). Shader programs live on the
+// graphics device; a material holds no GL object. A term whose weight or texture is absent costs
+// the shader nothing.
 class Material {
 public:
     explicit Material(ShaderKind kind = ShaderKind::Toon);

@@ -17,7 +17,7 @@ protected:
 };
 
 // Every drawn material carries the file's parameters in the renderer's terms; colour textures
-// are sRGB.
+// are sRGB, normal maps and masks linear.
 TEST_P(MaterialMapping, RenderersDrawTheFilesMaterials) {
     if (!std::filesystem::exists(Path())) GTEST_SKIP() << "fixture not found: " << Path();
     const Vrm::VrmDocument document = Vrm::ParseGlb(ReadFile(Path()));
@@ -35,7 +35,9 @@ TEST_P(MaterialMapping, RenderersDrawTheFilesMaterials) {
             const Vrm::MToonParameters& p = source->mtoon;
             const bool unlit =
                 p.shader != Vrm::MaterialShader::MToon && (p.shader != Vrm::MaterialShader::Gltf || source->gltf.unlit);
-            EXPECT_EQ(m->Kind(), unlit ? Engine::ShaderKind::Unlit : Engine::ShaderKind::Toon);
+            EXPECT_EQ(m->Kind(), unlit                                    ? Engine::ShaderKind::Unlit
+                                 : p.shader == Vrm::MaterialShader::MToon ? Engine::ShaderKind::Toon
+                                                                          : Engine::ShaderKind::Pbr);
             EXPECT_EQ(static_cast<int>(m->GetBlendMode()), static_cast<int>(p.blendMode));
             EXPECT_EQ(static_cast<int>(m->GetCullMode()), static_cast<int>(p.cullMode));
             EXPECT_EQ(m->RenderQueue(), p.renderQueue);
@@ -46,15 +48,32 @@ TEST_P(MaterialMapping, RenderersDrawTheFilesMaterials) {
             EXPECT_EQ(m->GetFloat("_ShadeToony"), p.shadeToony);
             EXPECT_EQ(static_cast<int>(m->GetOutlineWidthMode()), static_cast<int>(p.outlineWidthMode));
             EXPECT_EQ(m->GetFloat("_OutlineWidth"), p.outlineWidth);
-            const std::pair<const char*, int> textures[] = {{"_MainTex", p.mainTexture},
-                                                            {"_ShadeTexture", p.shadeTexture},
-                                                            {"_EmissionMap", p.emissionTexture},
-                                                            {"_RimTexture", p.rimTexture}};
-            for (const auto& [name, index] : textures) {
+            struct Slot {
+                const char* name;
+                int index;
+                bool colour;
+            };
+            std::vector<Slot> slots = {{"_MainTex", p.mainTexture, true}};
+            if (m->Kind() == Engine::ShaderKind::Toon)
+                slots.insert(slots.end(), {{"_ShadeTexture", p.shadeTexture, true},
+                                           {"_EmissionMap", p.emissionTexture, true},
+                                           {"_RimTexture", p.rimTexture, true},
+                                           {"_SphereAdd", p.sphereAddTexture, true},
+                                           {"_BumpMap", p.normalTexture, false},
+                                           {"_OutlineWidthTexture", p.outlineWidthTexture, false},
+                                           {"_UvAnimMaskTexture", p.uvAnimMaskTexture, false},
+                                           {"_ShadingGradeTexture", p.shadingGradeTexture, false},
+                                           {"_ReceiveShadowTexture", p.receiveShadowTexture, false}});
+            if (m->Kind() == Engine::ShaderKind::Pbr)
+                slots.insert(slots.end(), {{"_EmissionMap", source->gltf.emissiveTexture, true},
+                                           {"_BumpMap", source->gltf.normalTexture, false},
+                                           {"_MetallicGlossMap", source->gltf.metallicRoughnessTexture, false},
+                                           {"_OcclusionMap", source->gltf.occlusionTexture, false}});
+            for (const auto& [name, index, colour] : slots) {
                 auto texture = std::dynamic_pointer_cast<Engine::Texture2D>(m->GetTexture(name));
                 EXPECT_EQ(texture != nullptr, index >= 0) << name;
                 if (!texture) continue;
-                EXPECT_TRUE(texture->IsSrgb()) << name;
+                EXPECT_EQ(texture->IsSrgb(), colour) << name;
                 EXPECT_NE(texture->GlName(), 0u) << name;
             }
         }

@@ -98,6 +98,85 @@ TEST(VrmParseMaterials, RecordsMatchByNameAndMapToToonParameters) {
     EXPECT_EQ(c.mtoon.mainTexture, 0);
 }
 
+// Every MToon texture slot and the glTF metallic-roughness fields reach the parameters, each
+// slot with its own texture, the UV animation turned to glTF UVs.
+TEST(VrmParseMaterials, EveryMToonSlotAndTheMetallicRoughnessFieldsAreRead) {
+    GlbBuilder b;
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    const int view = b.AddView(png.data(), png.size());
+    auto& j = b.Json();
+    j["images"] = {{{"bufferView", view}}};
+    j["textures"] = json::array();
+    for (int i = 0; i < 8; ++i) j["textures"].push_back({{"source", 0}});
+    j["materials"] = {
+        {{"name", "toon"}},
+        {{"name", "pbr"},
+         {"pbrMetallicRoughness",
+          {{"metallicFactor", 0.25}, {"roughnessFactor", 0.75}, {"metallicRoughnessTexture", {{"index", 1}}}}},
+         {"normalTexture", {{"index", 2}, {"scale", 0.5}}},
+         {"occlusionTexture", {{"index", 3}, {"strength", 0.6}, {"texCoord", 1}}}},
+    };
+    j["extensions"]["VRM"]["materialProperties"] = {
+        {{"name", "toon"},
+         {"shader", "VRM/MToon"},
+         {"floatProperties",
+          {{"_BumpScale", 0.7},
+           {"_ReceiveShadowRate", 0.4},
+           {"_ShadingGradeRate", 0.3},
+           {"_LightColorAttenuation", 0.2},
+           {"_IndirectLightIntensity", 0.6},
+           {"_UvAnimScrollX", 0.1},
+           {"_UvAnimScrollY", 0.2},
+           {"_UvAnimRotation", 0.3},
+           {"_OutlineColorMode", 1},
+           {"_OutlineLightingMix", 0.5}}},
+         {"textureProperties",
+          {{"_BumpMap", 1},
+           {"_SphereAdd", 2},
+           {"_OutlineWidthTexture", 3},
+           {"_UvAnimMaskTexture", 4},
+           {"_ShadingGradeTexture", 5},
+           {"_ReceiveShadowTexture", 6},
+           {"_RimTexture", 7}}}},
+    };
+    j["extensions"]["VRM"]["meta"] = {{"title", "t"}};
+    const auto doc = Vrm::ParseGlb(b.Build());
+    ASSERT_EQ(doc.materials.size(), 2u);
+
+    const Vrm::MToonParameters& t = doc.materials[0].mtoon;
+    EXPECT_EQ(t.normalTexture, 1);
+    EXPECT_FLOAT_EQ(t.normalScale, 0.7f);
+    EXPECT_EQ(t.sphereAddTexture, 2);
+    EXPECT_EQ(t.sphereAddColor, glm::vec3(1.0f));
+    EXPECT_EQ(t.outlineWidthTexture, 3);
+    EXPECT_EQ(t.uvAnimMaskTexture, 4);
+    EXPECT_EQ(t.shadingGradeTexture, 5);
+    EXPECT_EQ(t.receiveShadowTexture, 6);
+    EXPECT_EQ(t.rimTexture, 7);
+    EXPECT_FLOAT_EQ(t.receiveShadowRate, 0.4f);
+    EXPECT_FLOAT_EQ(t.shadingGradeRate, 0.3f);
+    EXPECT_FLOAT_EQ(t.lightColorAttenuation, 0.2f);
+    EXPECT_FLOAT_EQ(t.indirectLightIntensity, 0.6f);
+    EXPECT_EQ(t.outlineColorMode, Vrm::MToonOutlineColorMode::Mixed);
+    EXPECT_FLOAT_EQ(t.outlineLightingMix, 0.5f);
+    // V runs down in glTF UVs, which turns the scroll's V and the rotation's sense.
+    EXPECT_FLOAT_EQ(t.uvAnimScroll.x, 0.1f);
+    EXPECT_FLOAT_EQ(t.uvAnimScroll.y, -0.2f);
+    EXPECT_FLOAT_EQ(t.uvAnimRotation, -0.3f);
+
+    const Vrm::VrmGltfMaterial& p = doc.materials[1].gltf;
+    EXPECT_FLOAT_EQ(p.metallicFactor, 0.25f);
+    EXPECT_FLOAT_EQ(p.roughnessFactor, 0.75f);
+    EXPECT_EQ(p.metallicRoughnessTexture, 1);
+    EXPECT_EQ(p.normalTexture, 2);
+    EXPECT_FLOAT_EQ(p.normalScale, 0.5f);
+    EXPECT_EQ(p.occlusionTexture, 3);
+    EXPECT_FLOAT_EQ(p.occlusionStrength, 0.6f);
+    EXPECT_TRUE(std::any_of(doc.warnings.begin(), doc.warnings.end(), [](const std::string& w) {
+        return w.find("occlusionTexture uses TEXCOORD_1") != std::string::npos;
+    }));
+}
+
 TEST(VrmParseMaterials, ExpressionsKeepValidEntriesInEngineConventions) {
     const auto doc = ParseMaterialFile();
     ASSERT_EQ(doc.blendShapeGroups.size(), 3u); // the second Blink_L is dropped

@@ -46,10 +46,29 @@ Engine::TextureWrapMode WrapOf(TextureWrap w) {
     return Engine::TextureWrapMode::Repeat;
 }
 
-Engine::TextureOptions OptionsOf(const VrmSampler& s) {
+// How the materials sample a texture: as colour, as data (normals, masks), or both.
+constexpr std::uint8_t UseColour = 1;
+constexpr std::uint8_t UseData = 2;
+
+void MarkUses(const VrmMaterial& m, std::vector<std::uint8_t>& use) {
+    auto mark = [&](int t, std::uint8_t how) {
+        if (t >= 0 && static_cast<std::size_t>(t) < use.size()) use[std::size_t(t)] |= how;
+    };
+    const MToonParameters& p = m.mtoon;
+    for (int t : {p.mainTexture, p.shadeTexture, p.emissionTexture, p.rimTexture, p.sphereAddTexture})
+        mark(t, UseColour);
+    for (int t :
+         {p.normalTexture, p.outlineWidthTexture, p.uvAnimMaskTexture, p.shadingGradeTexture, p.receiveShadowTexture})
+        mark(t, UseData);
+    mark(m.gltf.baseColorTexture, UseColour);
+    mark(m.gltf.emissiveTexture, UseColour);
+    for (int t : {m.gltf.normalTexture, m.gltf.metallicRoughnessTexture, m.gltf.occlusionTexture}) mark(t, UseData);
+}
+
+Engine::TextureOptions OptionsOf(const VrmSampler& s, bool srgb) {
     Engine::TextureOptions o;
     o.mipmaps = UsesMipmaps(s.minFilter);
-    o.srgb = true; // every texture the materials sample is colour
+    o.srgb = srgb;
     const bool nearest = s.magFilter == TextureFilter::Nearest &&
                          (s.minFilter == TextureFilter::Nearest || s.minFilter == TextureFilter::NearestMipmapNearest);
     if (nearest) o.filter = Engine::FilterMode::Point;
@@ -77,18 +96,18 @@ void AvatarBuild::Start() {
     if (!device_) Engine::Log::Warning("no graphics device is current: the avatar is built without textures");
 
     // Only the textures the materials sample are made.
-    textureWanted_.assign(doc.textures.size(), false);
-    for (const VrmMaterial& m : doc.materials)
-        for (int t : {m.mtoon.mainTexture, m.mtoon.shadeTexture, m.mtoon.emissionTexture, m.mtoon.rimTexture})
-            if (t >= 0 && static_cast<std::size_t>(t) < textureWanted_.size()) textureWanted_[std::size_t(t)] = true;
+    textureUse_.assign(doc.textures.size(), 0);
+    for (const VrmMaterial& m : doc.materials) MarkUses(m, textureUse_);
     std::vector<CpuStage::ImageJob> images;
     for (std::size_t t = 0; t < doc.textures.size(); ++t) {
         const int image = doc.textures[t].image;
-        if (!device_ || !textureWanted_[t] || image < 0) continue;
+        if (!device_ || textureUse_[t] == 0 || image < 0) continue;
         if (doc.images[static_cast<std::size_t>(image)].bytes.empty()) continue; // the parse warned
         auto job = std::find_if(images.begin(), images.end(), [&](const auto& j) { return j.image == image; });
-        if (job == images.end()) job = images.insert(images.end(), {image, false});
+        if (job == images.end()) job = images.insert(images.end(), {image, false, false});
         job->mipmaps = job->mipmaps || UsesMipmaps(doc.textures[t].sampler.minFilter);
+        // An image sampled both ways gets the colour chain; its data use is rare enough to share it.
+        job->srgb = job->srgb || (textureUse_[t] & UseColour) != 0;
     }
 
     for (const VrmNode& node : doc.nodes) {
@@ -96,7 +115,7 @@ void AvatarBuild::Start() {
         if (assets_.MeshSlot(node.mesh, node.skin) < 0) assets_.meshJobs.push_back({node.mesh, node.skin});
     }
     assets_.meshes.resize(assets_.meshJobs.size());
-    assets_.textures.resize(doc.textures.size());
+    assets_.textures.resize(doc.textures.size() * 2);
     imageDone_.assign(images.size(), false);
     early_.resize(images.size());
     meshTaken_.assign(assets_.meshJobs.size(), false);
@@ -228,9 +247,10 @@ bool AvatarBuild::AllocateAhead() {
             int width = 0, height = 0;
             if (!ReadImageSize(doc.images[std::size_t(image)].bytes, width, height)) continue;
             auto first = std::find_if(doc.textures.begin(), doc.textures.end(), [&](const VrmTexture& t) {
-                return t.image == image && textureWanted_[std::size_t(&t - doc.textures.data())];
+                return t.image == image && textureUse_[std::size_t(&t - doc.textures.data())] != 0;
             });
-            Engine::TextureOptions options = OptionsOf(first->sampler);
+            const std::uint8_t use = textureUse_[std::size_t(first - doc.textures.begin())];
+            Engine::TextureOptions options = OptionsOf(first->sampler, (use & UseColour) != 0);
             options.mipmaps = options.mipmaps && cpu_->ImageWantsMipmaps(slot);
             early.texture = std::make_shared<Engine::Texture2D>(width, height, options);
             early.texture->SetWrapMode(WrapOf(first->sampler.wrapS), WrapOf(first->sampler.wrapT));
@@ -269,46 +289,53 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
         return;
     }
     // Textures of one image that differ in sampling share nothing on the GPU; equal ones share.
+    // The same for colour and data uploads of one image, which differ in their encoding.
     const std::size_t first = uploads_.size();
-    for (std::size_t t = 0; t < doc.textures.size(); ++t) {
-        if (doc.textures[t].image != image || !textureWanted_[t]) continue;
-        Engine::TextureOptions options = OptionsOf(doc.textures[t].sampler);
-        options.mipmaps = options.mipmaps && !decoded->mips.empty();
-        auto same = std::find_if(uploads_.begin() + std::ptrdiff_t(first), uploads_.end(), [&](const TextureUpload& u) {
-            return u.texture->HasMipmaps() == options.mipmaps && u.texture->GetFilterMode() == options.filter &&
-                   u.texture->WrapU() == WrapOf(doc.textures[t].sampler.wrapS) &&
-                   u.texture->WrapV() == WrapOf(doc.textures[t].sampler.wrapT);
-        });
-        if (same != uploads_.end()) {
-            same->textures.push_back(t);
-            continue;
-        }
-        if (auto& early = early_[slot].texture;
-            early && early->Width() == decoded->width && early->Height() == decoded->height &&
-            early->HasMipmaps() == options.mipmaps && early->GetFilterMode() == options.filter &&
-            early->WrapU() == WrapOf(doc.textures[t].sampler.wrapS) &&
-            early->WrapV() == WrapOf(doc.textures[t].sampler.wrapT)) {
-            early->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
-            uploads_.push_back({decoded, std::exchange(early, nullptr), {t}});
-            continue;
-        }
-        try {
-            auto texture = std::make_shared<Engine::Texture2D>(decoded->width, decoded->height, options);
-            texture->SetWrapMode(WrapOf(doc.textures[t].sampler.wrapS), WrapOf(doc.textures[t].sampler.wrapT));
-            texture->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
-            made_.push_back(texture);
-            uploads_.push_back({decoded, std::move(texture), {t}});
-        } catch (const std::invalid_argument& e) {
-            Engine::Log::Warning(Describe("texture", t, doc.textures[t].name) + " is left out: " + e.what());
+    const std::size_t count = doc.textures.size();
+    for (std::size_t t = 0; t < count; ++t) {
+        if (doc.textures[t].image != image) continue;
+        for (const std::uint8_t use : {UseColour, UseData}) {
+            if ((textureUse_[t] & use) == 0) continue;
+            const std::size_t target = use == UseColour ? t : count + t;
+            Engine::TextureOptions options = OptionsOf(doc.textures[t].sampler, use == UseColour);
+            options.mipmaps = options.mipmaps && !decoded->mips.empty();
+            const auto fits = [&](const Engine::Texture2D& texture) {
+                return texture.HasMipmaps() == options.mipmaps && texture.GetFilterMode() == options.filter &&
+                       texture.IsSrgb() == options.srgb && texture.WrapU() == WrapOf(doc.textures[t].sampler.wrapS) &&
+                       texture.WrapV() == WrapOf(doc.textures[t].sampler.wrapT);
+            };
+            auto same = std::find_if(uploads_.begin() + std::ptrdiff_t(first), uploads_.end(),
+                                     [&](const TextureUpload& u) { return fits(*u.texture); });
+            if (same != uploads_.end()) {
+                same->textures.push_back(target);
+                continue;
+            }
+            if (auto& early = early_[slot].texture;
+                early && early->Width() == decoded->width && early->Height() == decoded->height && fits(*early)) {
+                early->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
+                uploads_.push_back({decoded, std::exchange(early, nullptr), {target}});
+                continue;
+            }
+            try {
+                auto texture = std::make_shared<Engine::Texture2D>(decoded->width, decoded->height, options);
+                texture->SetWrapMode(WrapOf(doc.textures[t].sampler.wrapS), WrapOf(doc.textures[t].sampler.wrapT));
+                texture->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
+                made_.push_back(texture);
+                uploads_.push_back({decoded, std::move(texture), {target}});
+            } catch (const std::invalid_argument& e) {
+                Engine::Log::Warning(Describe("texture", t, doc.textures[t].name) + " is left out: " + e.what());
+            }
         }
     }
 }
 
 void AvatarBuild::MakeMaterials() {
     const VrmDocument& doc = *document_;
-    std::vector<std::shared_ptr<Engine::Texture>> textures(assets_.textures.begin(), assets_.textures.end());
+    const std::vector<std::shared_ptr<Engine::Texture>> textures(assets_.textures.begin(), assets_.textures.end());
+    const std::span<const std::shared_ptr<Engine::Texture>> all(textures);
+    const MaterialTextures lookup{all.first(doc.textures.size()), all.subspan(doc.textures.size())};
     assets_.materials.reserve(doc.materials.size());
-    for (const VrmMaterial& m : doc.materials) assets_.materials.push_back(MakeMaterial(m, textures));
+    for (const VrmMaterial& m : doc.materials) assets_.materials.push_back(MakeMaterial(m, lookup));
     assets_.defaultMaterial = MakeDefaultMaterial();
 }
 

@@ -58,7 +58,7 @@ private:
     struct TextureUpload {
         std::shared_ptr<DecodedImage> image;
         std::shared_ptr<Engine::Texture2D> texture;
-        std::vector<std::size_t> textures; // document textures it serves
+        std::vector<std::size_t> textures; // slots of BuiltAssets::textures it serves
         int level = 0;
         int row = 0;
     };
@@ -83,8 +83,8 @@ private:
     std::deque<TextureUpload> uploads_;
     std::vector<std::shared_ptr<Engine::Texture2D>> made_; // every texture made, uploaded or not
     std::vector<bool> meshTaken_;
-    std::vector<bool> textureWanted_; // by document texture
-    bool device_ = false;             // a graphics device is current: upload now
+    std::vector<std::uint8_t> textureUse_; // by document texture: UseColour | UseData
+    bool device_ = false;                  // a graphics device is current: upload now
     bool rootMade_ = false;
 };
 

@@ -21,8 +21,10 @@ namespace Vrm::Build {
 // Everything one build made, indexed like the document. The import context owns it.
 struct BuiltAssets {
     Engine::Ref<Engine::SceneObject> root;
-    std::vector<Engine::Ref<Engine::SceneObject>> nodes;      // by document node
-    std::vector<std::shared_ptr<Engine::Texture2D>> textures; // by document texture; null: none made
+    std::vector<Engine::Ref<Engine::SceneObject>> nodes; // by document node
+    // By document texture, the colour (sRGB) uploads first, then the data (linear) ones; null:
+    // none made.
+    std::vector<std::shared_ptr<Engine::Texture2D>> textures;
     std::vector<std::shared_ptr<Engine::Material>> materials; // by document material
     std::shared_ptr<Engine::Material> defaultMaterial;
     std::vector<CpuStage::MeshJob> meshJobs;

@@ -61,7 +61,7 @@ void CpuStage::DecodeOne(std::size_t slot) {
         try {
             s.result = DecodeImage(document_->images[static_cast<std::size_t>(s.job.image)].bytes);
             if (s.result.error.empty() && s.job.mipmaps && !cancelled_.load())
-                s.result.mips = MakeMipChain(s.result.Rgba(), s.result.width, s.result.height, true);
+                s.result.mips = MakeMipChain(s.result.Rgba(), s.result.width, s.result.height, s.job.srgb);
         } catch (const std::exception& e) {
             s.result.error = e.what(); // out of memory for the pixels
         }

@@ -25,7 +25,8 @@ class CpuStage : public std::enable_shared_from_this<CpuStage> {
 public:
     struct ImageJob {
         int image = -1;
-        bool mipmaps = false; // make the smaller levels too (colour in linear light)
+        bool mipmaps = false; // make the smaller levels too
+        bool srgb = true;     // averaged in linear light; data images (normals, masks) as stored
     };
     struct MeshJob {
         int mesh = -1;

@@ -222,14 +222,28 @@ struct GltfSource::Impl {
                                    "; only TEXCOORD_0 is read");
             g.metallicFactor = float(pbr.metallicFactor);
             g.roughnessFactor = float(pbr.roughnessFactor);
+            auto onlyFirstUv = [&](int texCoord, const char* slot) {
+                if (texCoord != 0)
+                    warnings.push_back(what + ": " + slot + " uses TEXCOORD_" + std::to_string(texCoord) +
+                                       "; only TEXCOORD_0 is read");
+            };
+            CheckOptionalIndex(pbr.metallicRoughnessTexture.index, textureCount, what + ": metallicRoughnessTexture");
+            g.metallicRoughnessTexture = pbr.metallicRoughnessTexture.index;
+            onlyFirstUv(pbr.metallicRoughnessTexture.texCoord, "metallicRoughnessTexture");
             CheckOptionalIndex(source.normalTexture.index, textureCount, what + ": normalTexture");
             g.normalTexture = source.normalTexture.index;
             g.normalScale = float(source.normalTexture.scale);
+            onlyFirstUv(source.normalTexture.texCoord, "normalTexture");
+            CheckOptionalIndex(source.occlusionTexture.index, textureCount, what + ": occlusionTexture");
+            g.occlusionTexture = source.occlusionTexture.index;
+            g.occlusionStrength = float(source.occlusionTexture.strength);
+            onlyFirstUv(source.occlusionTexture.texCoord, "occlusionTexture");
             if (source.emissiveFactor.size() == 3)
                 g.emissiveFactor =
                     glm::vec3(source.emissiveFactor[0], source.emissiveFactor[1], source.emissiveFactor[2]);
             CheckOptionalIndex(source.emissiveTexture.index, textureCount, what + ": emissiveTexture");
             g.emissiveTexture = source.emissiveTexture.index;
+            onlyFirstUv(source.emissiveTexture.texCoord, "emissiveTexture");
             if (source.alphaMode == "MASK") g.alphaMode = GltfAlphaMode::Mask;
             else if (source.alphaMode == "BLEND") g.alphaMode = GltfAlphaMode::Blend;
             else if (source.alphaMode != "OPAQUE")

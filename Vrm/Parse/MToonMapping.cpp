@@ -99,7 +99,9 @@ MToonParameters MToon(const VrmMaterialProperties& p) {
     m.shadeShift = r.Float("_ShadeShift", 0.0f);
     m.shadeToony = r.Float("_ShadeToony", 0.9f);
     m.receiveShadowRate = r.Float("_ReceiveShadowRate", 1.0f);
+    m.receiveShadowTexture = r.Texture("_ReceiveShadowTexture");
     m.shadingGradeRate = r.Float("_ShadingGradeRate", 1.0f);
+    m.shadingGradeTexture = r.Texture("_ShadingGradeTexture");
     m.lightColorAttenuation = r.Float("_LightColorAttenuation", 0.0f);
     m.indirectLightIntensity = r.Float("_IndirectLightIntensity", 0.1f);
 

@@ -45,9 +45,15 @@ struct MToonParameters {
     int shadeTexture = -1;                                 // the main texture when the file names none
     float shadeShift = 0.0f;
     float shadeToony = 0.9f;
+    // Without shadow maps the receive-shadow rate (times the texture's red) scales the shade term.
     float receiveShadowRate = 1.0f;
+    int receiveShadowTexture = -1;
+    // The lit share shrinks by rate * (1 - texture red).
     float shadingGradeRate = 1.0f;
+    int shadingGradeTexture = -1;
+    // 0 keeps the light's colour, 1 makes it grey at its brightest channel.
     float lightColorAttenuation = 0.0f;
+    // 0: the ambient light is the same from every side; 1: it follows the normal.
     float indirectLightIntensity = 0.1f;
 
     int normalTexture = -1;
@@ -62,7 +68,8 @@ struct MToonParameters {
     float rimLift = 0.0f;
     float rimLightingMix = 0.0f;
 
-    int sphereAddTexture = -1;
+    int sphereAddTexture = -1;      // additive matcap, looked up by the view-space normal
+    glm::vec3 sphereAddColor{1.0f}; // linear multiplier of the matcap (white in VRM 0.x)
 
     MToonOutlineWidthMode outlineWidthMode = MToonOutlineWidthMode::None;
     float outlineWidth = 0.5f; // centimetres in world mode, screen-relative in screen mode
@@ -72,7 +79,8 @@ struct MToonParameters {
     MToonOutlineColorMode outlineColorMode = MToonOutlineColorMode::Fixed;
     float outlineLightingMix = 1.0f;
 
-    // UV scroll per second and rotation (turns per second), in glTF UV orientation.
+    // Per second of the stage clock, times the mask texture's red, in glTF UVs: the scroll is
+    // added, the rotation (turns) turns the UVs about (0.5, 0.5) from +u towards +v.
     glm::vec2 uvAnimScroll{0.0f};
     float uvAnimRotation = 0.0f;
     int uvAnimMaskTexture = -1;

@@ -19,8 +19,11 @@ struct VrmGltfMaterial {
     int baseColorTexCoord = 0;
     float metallicFactor = 1.0f;
     float roughnessFactor = 1.0f;
+    int metallicRoughnessTexture = -1; // roughness in green, metallic in blue
     int normalTexture = -1;
     float normalScale = 1.0f;
+    int occlusionTexture = -1; // red
+    float occlusionStrength = 1.0f;
     glm::vec3 emissiveFactor{0.0f};
     int emissiveTexture = -1;
     GltfAlphaMode alphaMode = GltfAlphaMode::Opaque;

@@ -12,7 +12,14 @@
 namespace Tessaly::Varnelo::ApiClient::V1 {
 
 VarneloClientManager::VarneloClientManager(Engine::SceneObject& owner)
-    : Component(owner), _apiBasePath(VARNELO_DEFAULT_API_BASE_PATH) {}
+    : Component(owner), _apiBasePath(VARNELO_DEFAULT_API_BASE_PATH) {
+    _fileLimits.maxAnswerBytes = std::size_t{256} << 20;
+}
+
+void VarneloClientManager::Limits(Engine::TransferLimits api, Engine::TransferLimits file) {
+    _apiLimits = api;
+    _fileLimits = file;
+}
 
 void VarneloClientManager::RegisterComponents(Engine::ComponentRegistry& registry) {
     registry.Register<VarneloClientManager>("VarneloClientManager");
@@ -70,8 +77,8 @@ std::shared_ptr<V1::OAuthClient> VarneloClientManager::CrateAndSetOAuthClient() 
 std::shared_ptr<V1::OAuthClient>
 VarneloClientManager::CrateAndSetOAuthClient(std::shared_ptr<const PreferenceSetting> setting) {
     V1::ApiRunner* runner = ApiRunner();
-    _oauthClient =
-        std::make_shared<V1::OAuthClient>(_apiBasePath, std::move(setting), Engine::Ref<V1::ApiRunner>(runner));
+    _oauthClient = std::make_shared<V1::OAuthClient>(_apiBasePath, std::move(setting),
+                                                     Engine::Ref<V1::ApiRunner>(runner), _apiLimits);
     return _oauthClient;
 }
 
@@ -85,6 +92,26 @@ void VarneloClientManager::Deserialize(const Engine::SceneSettings& settings) {
     settings.ReadAssetPath("defaultSetting", file);
     if (!file.empty()) _defaultSetting = PreferenceSetting::Load(file);
     settings.Read("apiBasePath", _apiBasePath);
+    auto positive = [&](std::string_view key, int& value) {
+        int read = value;
+        settings.Read(key, read);
+        if (read > 0) value = read;
+        else Engine::Log::Warning("VarneloClientManager: \"" + std::string(key) + "\" must be a positive number");
+    };
+    int answerMiB = static_cast<int>(_apiLimits.maxAnswerBytes >> 20);
+    int fileMiB = static_cast<int>(_fileLimits.maxAnswerBytes >> 20);
+    int connect = static_cast<int>(_apiLimits.connectTimeout.count());
+    int stall = static_cast<int>(_apiLimits.stallTimeout.count());
+    positive("answerLimitMiB", answerMiB);
+    positive("fileLimitMiB", fileMiB);
+    positive("connectTimeoutSeconds", connect);
+    positive("stallTimeoutSeconds", stall);
+    _apiLimits.maxAnswerBytes = static_cast<std::size_t>(answerMiB) << 20;
+    _fileLimits.maxAnswerBytes = static_cast<std::size_t>(fileMiB) << 20;
+    for (auto* limits : {&_apiLimits, &_fileLimits}) {
+        limits->connectTimeout = std::chrono::seconds(connect);
+        limits->stallTimeout = std::chrono::seconds(stall);
+    }
 }
 
 void VarneloClientManager::Awake() { Owner().DontDestroyOnLoad(); }

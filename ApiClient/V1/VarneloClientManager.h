@@ -5,6 +5,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/ComponentRegistry.h"
 #include "Engine/Core/Ref.h"
+#include "Engine/Net/TransferLimits.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +22,10 @@ class OAuthClient;
 // "VarneloClientManager" on first use. Main thread only.
 //
 // Resource template settings: "defaultSetting" (a settings resource path relative to the assets
-// folder) and optionally "apiBasePath".
+// folder) and optionally "apiBasePath", and what a request may cost: "answerLimitMiB" (the
+// answer of an API or token request, default 16), "fileLimitMiB" (a downloaded file, default
+// 256), "connectTimeoutSeconds" (default 30) and "stallTimeoutSeconds" (nothing sent or
+// received for that long, default 60).
 class VarneloClientManager : public Engine::Component {
 public:
     static constexpr std::string_view ResourceFileName = "VarneloClientManager";
@@ -42,6 +46,10 @@ public:
     const std::string& ApiBasePath() const { return _apiBasePath; }
     void ApiBasePath(std::string path) { _apiBasePath = std::move(path); }
     const std::shared_ptr<const PreferenceSetting>& DefaultSetting() const { return _defaultSetting; }
+    // Library-internal: the limits of API and token requests, and of file downloads.
+    const Engine::TransferLimits& ApiLimits() const { return _apiLimits; }
+    const Engine::TransferLimits& FileLimits() const { return _fileLimits; }
+    void Limits(Engine::TransferLimits api, Engine::TransferLimits file);
     void DefaultSetting(std::shared_ptr<const PreferenceSetting> setting) { _defaultSetting = std::move(setting); }
 
     // A new authorization client from the base path, the settings and the runner; it replaces the
@@ -64,6 +72,8 @@ private:
     std::shared_ptr<V1::OAuthClient> _oauthClient;
     std::shared_ptr<const PreferenceSetting> _defaultSetting;
     std::string _apiBasePath;
+    Engine::TransferLimits _apiLimits;
+    Engine::TransferLimits _fileLimits;
 };
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

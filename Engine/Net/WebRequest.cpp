@@ -12,6 +12,11 @@ namespace {
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
+float Fraction(curl_off_t now, curl_off_t total) {
+    if (total <= 0) return 0.0f;
+    return static_cast<float>(static_cast<double>(now) / static_cast<double>(total));
+}
+
 } // namespace
 
 WebRequest::WebRequest(std::string url, std::string method) : impl_(std::make_unique<Impl>()) {
@@ -29,16 +34,31 @@ void WebRequest::SetRequestHeader(std::string name, std::string value) {
     if (impl_->sent) throw std::logic_error("WebRequest: headers are set before Send");
     if (name.empty() || HasLineBreak(name) || name.find(':') != std::string::npos || HasLineBreak(value))
         throw std::invalid_argument("WebRequest: header name or value not allowed: " + name);
-    impl_->headers.emplace_back(std::move(name), std::move(value));
+    impl_->spec.headers.emplace_back(std::move(name), std::move(value));
 }
 
 void WebRequest::SetRawBody(std::vector<std::uint8_t> body) {
     if (impl_->sent) throw std::logic_error("WebRequest: the body is set before Send");
-    impl_->body = std::move(body);
-    impl_->hasBody = true;
+    impl_->spec.body = std::move(body);
+    impl_->spec.hasBody = true;
 }
 
-void WebRequest::AttachResponseBuffer() { impl_->bufferResponse = true; }
+void WebRequest::AttachResponseBuffer() { impl_->spec.bufferResponse = true; }
+
+void WebRequest::SetFollowRedirects(bool follow) {
+    if (impl_->sent) throw std::logic_error("WebRequest: redirects are set before Send");
+    impl_->spec.followRedirects = follow;
+}
+
+void WebRequest::SetLimits(const TransferLimits& limits) {
+    if (impl_->sent) throw std::logic_error("WebRequest: limits are set before Send");
+    impl_->spec.limits = limits;
+}
+
+void WebRequest::SetCaFile(std::string path) {
+    if (impl_->sent) throw std::logic_error("WebRequest: the CA file is set before Send");
+    impl_->spec.caFile = std::move(path);
+}
 
 void WebRequest::Send() {
     Runtime* runtime = Runtime::Current();
@@ -49,7 +69,7 @@ void WebRequest::Send() {
 void WebRequest::Send(Runtime& runtime) {
     if (impl_->sent) throw std::logic_error("WebRequest: sent twice");
     impl_->sent = true;
-    impl_->Start(WebRequestSystem::Install(runtime).Multi());
+    impl_->Start(WebRequestSystem::Install(runtime));
 }
 
 bool WebRequest::IsDone() const { return impl_->done; }
@@ -59,14 +79,12 @@ const std::string& WebRequest::Error() const { return impl_->error; }
 
 float WebRequest::UploadProgress() const {
     if (impl_->done) return 1.0f;
-    if (impl_->uploadTotal <= 0) return 0.0f;
-    return static_cast<float>(static_cast<double>(impl_->uploaded) / static_cast<double>(impl_->uploadTotal));
+    return Fraction(impl_->progress.uploaded, impl_->progress.uploadTotal);
 }
 
 float WebRequest::DownloadProgress() const {
     if (impl_->done) return 1.0f;
-    if (impl_->downloadTotal <= 0) return 0.0f;
-    return static_cast<float>(static_cast<double>(impl_->downloaded) / static_cast<double>(impl_->downloadTotal));
+    return Fraction(impl_->progress.downloaded, impl_->progress.downloadTotal);
 }
 
 std::span<const std::uint8_t> WebRequest::Data() const { return impl_->response; }
@@ -74,12 +92,8 @@ std::string WebRequest::Text() const { return std::string(impl_->response.begin(
 std::vector<std::uint8_t> WebRequest::TakeData() { return std::move(impl_->response); }
 
 void WebRequest::Dispose() {
-    if (impl_->sent && !impl_->done) {
-        impl_->done = true;
-        impl_->result = WebRequestResult::ConnectionError;
-        impl_->error = "request disposed before it finished";
-    }
-    impl_->Release();
+    if (impl_->sent) impl_->Stop("request disposed before it finished");
+    impl_->Cancel();
 }
 
 } // namespace Engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Net/TransferLimits.h"
 #include "Engine/Net/WebRequestResult.h"
 #include "Engine/Routines/WaitCondition.h"
 
@@ -16,9 +17,12 @@ class Runtime;
 // One HTTP(S) exchange on the runtime's transfer pump (WebRequestSystem), advanced once per frame
 // without blocking. Headers go out in the order set, and curl adds none of its own beyond Host and
 // Content-Length (no default Accept, Content-Type or Expect). TLS peers and host names are
-// verified against the system's CA store. There is no time-out; a dropped or truncated answer ends
-// the request as a connection error. A routine waits for it with `co_await request` (a
-// std::shared_ptr<WebRequest>). Main thread only.
+// verified against the system's CA store. A dropped, truncated, stalled or oversized answer ends
+// the request as a connection error whose Error() tells why (TransferLimits); a transfer that
+// keeps moving has no time limit. Redirects are followed to https:// addresses, or within the
+// request's own origin, and never take the body or the Authorization header to another origin;
+// a redirect that cannot be followed ends the request as a connection error with its status. A
+// routine waits for it with `co_await request` (a std::shared_ptr<WebRequest>). Main thread only.
 class WebRequest final : public IWaitCondition {
 public:
     WebRequest(std::string url, std::string method);
@@ -34,6 +38,11 @@ public:
     void SetRawBody(std::vector<std::uint8_t> body);
     // Keeps the answer's body; without it the body is read and dropped.
     void AttachResponseBuffer();
+    // Without redirects, a redirect answer ends the request as a failure with its status.
+    void SetFollowRedirects(bool follow);
+    void SetLimits(const TransferLimits& limits);
+    // A PEM file of the certificate authorities to trust instead of the system's.
+    void SetCaFile(std::string path);
 
     // Starts the transfer on the current runtime's pump (installing it on first use).
     void Send();

@@ -1,15 +1,21 @@
 #include "Engine/Net/WebRequestSystem.h"
 
 #include "Engine/Core/Runtime.h"
+#include "Engine/Net/Detail/Network.h"
 #include "Engine/Net/Detail/WebRequestImpl.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace Engine {
 
-WebRequestSystem::WebRequestSystem(Runtime&) : multi_(std::make_shared<Detail::CurlMulti>()) {}
+WebRequestSystem::WebRequestSystem(Runtime&) : network_(std::make_unique<Detail::Network>()) {}
 
-WebRequestSystem::~WebRequestSystem() = default;
+WebRequestSystem::~WebRequestSystem() {
+    for (WebRequest::Impl* request : std::vector(active_)) {
+        request->Stop("the runtime ended before the answer was complete");
+        request->Cancel();
+    }
+}
 
 WebRequestSystem& WebRequestSystem::Install(Runtime& runtime) {
     auto& system = runtime.Service<WebRequestSystem>();
@@ -20,28 +26,23 @@ WebRequestSystem& WebRequestSystem::Install(Runtime& runtime) {
     return system;
 }
 
+void WebRequestSystem::Attach(WebRequest::Impl& request, const std::shared_ptr<Detail::Transfer>& transfer) {
+    network_->Start(transfer);
+    active_.push_back(&request);
+}
+
+void WebRequestSystem::Detach(WebRequest::Impl& request, const std::shared_ptr<Detail::Transfer>& transfer) {
+    if (transfer && !transfer->Finished()) network_->Cancel(transfer);
+    std::erase(active_, &request);
+}
+
 void WebRequestSystem::Pump() {
-    if (multi_->Count() == 0) return;
-    int running = 0;
-    curl_multi_perform(multi_->Handle(), &running);
-    // Collected first: finishing a request removes its handle, which ends the message's life.
-    std::vector<std::pair<CURL*, CURLcode>> finished;
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_->Handle(), &left))
-        if (message->msg == CURLMSG_DONE) finished.emplace_back(message->easy_handle, message->data.result);
-    for (auto [easy, code] : finished) {
-        char* user = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &user);
-        if (user) reinterpret_cast<WebRequest::Impl*>(user)->Finish(code);
-    }
+    if (active_.empty()) return;
+    network_->Perform();
+    // A finishing request leaves the list.
+    for (WebRequest::Impl* request : std::vector(active_)) request->Collect();
 }
 
-std::size_t WebRequestSystem::ActiveCount() const { return multi_->Count(); }
-
-void WebRequestSystem::WaitForActivity(std::chrono::milliseconds timeout) {
-    if (multi_->Count() == 0) return;
-    int ready = 0;
-    curl_multi_poll(multi_->Handle(), nullptr, 0, static_cast<int>(timeout.count()), &ready);
-}
+void WebRequestSystem::WaitForActivity(std::chrono::milliseconds timeout) { network_->Wait(timeout); }
 
 } // namespace Engine

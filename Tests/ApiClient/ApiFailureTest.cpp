@@ -55,8 +55,8 @@ TEST_F(Failures, EveryErrorFormThroughTheHttpPath) {
         {"notJson502", Respond("/user", 502, "<html><body>Bad Gateway</body></html>", "text/html"), "unknown", 502,
          "Engine::JsonError: "},
         {"emptyErrorBody", Respond("/user", 500, ""), "unknown", 500, "Engine::JsonError: the answer has no body"},
-        {"droppedConnection", Shape("/user", Fault::Kind::Drop), "unknown", 0, "Engine::JsonError: "},
-        {"truncatedBody", Shape("/user", Fault::Kind::Truncate), "unknown", 200, "Engine::JsonError: "},
+        {"droppedConnection", Shape("/user", Fault::Kind::Drop), "unknown", 0, "Empty reply from server"},
+        {"truncatedBody", Shape("/user", Fault::Kind::Truncate), "unknown", 200, "transfer closed with"},
     };
     for (const auto& c : cases) {
         server.InjectFault(c.fault);

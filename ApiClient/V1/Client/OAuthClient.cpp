@@ -42,12 +42,23 @@ std::string FormatAuthorizePage(const std::vector<std::string>& values) {
     return url;
 }
 
-Engine::Routine TokenRequest(std::string url, std::string body, std::shared_ptr<ICallbacks<OAuthTokens>> callback,
+// Token and revocation requests carry secrets: they follow no redirect, so a redirect answer is
+// their failure.
+std::shared_ptr<Engine::WebRequest> SecretRequest(const std::string& url, const char* method,
+                                                  const Engine::TransferLimits& limits) {
+    auto request = std::make_shared<Engine::WebRequest>(url, method);
+    request->SetFollowRedirects(false);
+    request->SetLimits(limits);
+    return request;
+}
+
+Engine::Routine TokenRequest(std::string url, std::string body, Engine::TransferLimits limits,
+                             std::shared_ptr<ICallbacks<OAuthTokens>> callback,
                              std::shared_ptr<ICallbacks<OAuthTokens>> registered) {
     std::shared_ptr<Engine::WebRequest> request;
     std::exception_ptr error;
     try {
-        request = std::make_shared<Engine::WebRequest>(url, "POST");
+        request = SecretRequest(url, "POST", limits);
         request->SetRequestHeader("Content-Type", "application/problem+json");
         request->SetRequestHeader("Accept", AcceptType);
         request->SetRawBody(std::vector<std::uint8_t>(body.begin(), body.end()));
@@ -86,11 +97,12 @@ Engine::Routine TokenRequest(std::string url, std::string body, std::shared_ptr<
     if (error) Engine::Log::Exception("a token request's success callback failed: " + DescribeException(error));
 }
 
-Engine::Routine RevocationRequest(std::string url, std::string accessToken, std::shared_ptr<ICallbacks<>> callback) {
+Engine::Routine RevocationRequest(std::string url, std::string accessToken, Engine::TransferLimits limits,
+                                  std::shared_ptr<ICallbacks<>> callback) {
     std::shared_ptr<Engine::WebRequest> request;
     std::exception_ptr error;
     try {
-        request = std::make_shared<Engine::WebRequest>(url, "DELETE");
+        request = SecretRequest(url, "DELETE", limits);
         request->SetRequestHeader("Accept", AcceptType);
         request->SetRequestHeader("Authorization", "Bearer " + accessToken);
         request->AttachResponseBuffer();
@@ -121,9 +133,9 @@ std::shared_ptr<OAuthClient> OAuthClient::Create(std::shared_ptr<const Preferenc
 }
 
 OAuthClient::OAuthClient(std::string apiBasePath, std::shared_ptr<const PreferenceSetting> setting,
-                         Engine::Ref<V1::ApiRunner> apiRunner)
+                         Engine::Ref<V1::ApiRunner> apiRunner, Engine::TransferLimits limits)
     : _oauthTokensCallBack(std::make_shared<Callbacks<OAuthTokens>>()), _apiRunner(std::move(apiRunner)),
-      _apiBasePath(std::move(apiBasePath)), _setting(std::move(setting)) {}
+      _apiBasePath(std::move(apiBasePath)), _setting(std::move(setting)), _limits(limits) {}
 
 std::string OAuthClient::AccessToken() const {
     return _oauthTokensCallBack->IsCompleted() ? _oauthTokensCallBack->Result().AccessToken() : std::string();
@@ -206,13 +218,13 @@ std::shared_ptr<Callbacks<OAuthTokens>> OAuthClient::StartTokenRequest(const std
     PreferenceSetting setting = _setting ? *_setting : PreferenceSetting{};
     OAuthTokenRequestDto body(grantType, setting.ClientId, setting.ClientSecret, setting.RedirectUri, accessCode,
                               _codeVerifier.value_or(""), refreshToken);
-    Run(TokenRequest(_apiBasePath + "/oauth/token", body.ToJson(), callback, _oauthTokensCallBack), *callback);
+    Run(TokenRequest(_apiBasePath + "/oauth/token", body.ToJson(), _limits, callback, _oauthTokensCallBack), *callback);
     return callback;
 }
 
 std::shared_ptr<Callbacks<>> OAuthClient::DeleteTokensAsync() {
     auto callback = std::make_shared<Callbacks<>>();
-    Run(RevocationRequest(_apiBasePath + "/oauth/tokens", AccessToken(), callback), *callback);
+    Run(RevocationRequest(_apiBasePath + "/oauth/tokens", AccessToken(), _limits, callback), *callback);
     return callback;
 }
 

@@ -6,6 +6,7 @@
 #include "ApiClient/V1/Result/JsonResultParser.h"
 #include "ApiClient/V1/Result/OAuthTokens.h"
 #include "Engine/Core/Ref.h"
+#include "Engine/Net/TransferLimits.h"
 
 #include <memory>
 #include <optional>
@@ -24,7 +25,7 @@ public:
 
     // Library-internal: use Create.
     OAuthClient(std::string apiBasePath, std::shared_ptr<const PreferenceSetting> setting,
-                Engine::Ref<V1::ApiRunner> apiRunner);
+                Engine::Ref<V1::ApiRunner> apiRunner, Engine::TransferLimits limits = {});
 
     // "" until the token-registered handle completed, then the latest tokens.
     std::string AccessToken() const;
@@ -59,6 +60,7 @@ private:
     JsonResultParser _resultParser;
     std::optional<std::string> _codeVerifier;
     std::optional<std::string> _state;
+    Engine::TransferLimits _limits;
 };
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

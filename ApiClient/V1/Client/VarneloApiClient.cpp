@@ -24,6 +24,8 @@ VarneloApiClient::VarneloApiClient(std::string accessToken, std::shared_ptr<cons
     VarneloClientManager& manager = VarneloClientManager::Instance();
     _apiRunner = Engine::Ref<V1::ApiRunner>(manager.ApiRunner());
     _apiBasePath = manager.ApiBasePath();
+    _apiLimits = manager.ApiLimits();
+    _fileLimits = manager.FileLimits();
 }
 
 std::shared_ptr<Engine::WebRequest> VarneloApiClient::Send(RequestPlan plan) const {
@@ -33,6 +35,7 @@ std::shared_ptr<Engine::WebRequest> VarneloApiClient::Send(RequestPlan plan) con
     request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
     if (plan.authorized) request->SetRequestHeader("Authorization", "Bearer " + _accessToken);
     if (plan.hasBody) request->SetRawBody(std::move(plan.body));
+    request->SetLimits(plan.file ? _fileLimits : _apiLimits);
     request->AttachResponseBuffer();
     request->Send();
     return request;

@@ -5,6 +5,7 @@
 #include "ApiClient/V1/PreferenceSetting.h"
 #include "ApiClient/V1/Result/JsonResultParser.h"
 #include "Engine/Core/Ref.h"
+#include "Engine/Net/TransferLimits.h"
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Routines/Routine.h"
 
@@ -16,8 +17,8 @@ namespace Tessaly::Varnelo::ApiClient::V1 {
 
 // The service's REST client. Each operation sends one request from a routine on the manager's
 // runner and returns its fresh result handle at once. Base path, settings, access token and runner
-// are fixed at construction. Every failure ends the handle (ApiFailureException for the exchange,
-// the decoder's or decrypter's error otherwise); nothing waits for a time-out. Main thread only.
+// are fixed at construction, as are the manager's request limits. Every failure ends the handle (ApiFailureException
+// for the exchange, the decoder's or decrypter's error otherwise); nothing waits for a time-out. Main thread only.
 class VarneloApiClient final : public IVarneloApiClient {
 public:
     // A client for the manager's authorization client's access token; InvalidAccessTokenException
@@ -62,6 +63,7 @@ private:
         bool authorized = false;
         std::vector<std::uint8_t> body;
         bool hasBody = false;
+        bool file = false; // a file download, with its larger answer limit
     };
     using Failure = std::function<void(std::exception_ptr)>;
     using Finish = std::function<void(Engine::WebRequest&)>;
@@ -91,6 +93,7 @@ private:
     JsonResultParser _resultParser;
     Engine::Ref<V1::ApiRunner> _apiRunner;
     std::string _apiBasePath;
+    Engine::TransferLimits _apiLimits, _fileLimits;
 };
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

@@ -162,9 +162,10 @@ std::shared_ptr<Callbacks<std::vector<std::uint8_t>>> VarneloApiClient::FetchFil
     auto producer = Producer(handle);
     std::string clientId = _preferenceSetting ? _preferenceSetting->ClientId : "";
     auto setting = _preferenceSetting;
+    RequestPlan plan("GET", "/files/" + fileId + "?client_id=" + clientId, "", false);
+    plan.file = true;
     StartPolling(
-        {"GET", "/files/" + fileId + "?client_id=" + clientId, "", false}, Progress::Download,
-        [producer](float value) { producer->Progress(value); },
+        std::move(plan), Progress::Download, [producer](float value) { producer->Progress(value); },
         [producer, setting](Engine::WebRequest& req) {
             if (RequestFailure::HasFailed(req)) return producer->Failed(RequestFailure::FromResponse(req));
             std::exception_ptr error;

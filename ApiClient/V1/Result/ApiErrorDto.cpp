@@ -21,6 +21,14 @@ ApiErrorDto ApiErrorDto::FromJson(const std::string& json) noexcept {
     return ApiErrorDto("unknown", 0, "", "", "", "");
 }
 
+std::optional<ApiErrorDto> ApiErrorDto::TryFromJson(const std::string& json) noexcept {
+    try {
+        return JsonResultParser().Parse<ApiErrorDto>(json);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 ApiFailureException ApiErrorDto::ToException(std::int32_t statusCode) const {
     if (title.empty()) return ApiFailureException(error, statusCode, message + " / " + hint);
     return ApiFailureException(title, statusCode, detail);

@@ -4,6 +4,7 @@
 #include "Engine/Json/JsonMapper.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Tessaly::Varnelo::ApiClient::V1 {
@@ -24,6 +25,8 @@ struct ApiErrorDto {
 
     // Never throws: a body that does not decode gives the title "unknown" with the reason as detail.
     static ApiErrorDto FromJson(const std::string& json) noexcept;
+    // Nothing when the body does not decode.
+    static std::optional<ApiErrorDto> TryFromJson(const std::string& json) noexcept;
 
     // Problem details when a title is given, else the authorization-error form ("message / hint").
     ApiFailureException ToException(std::int32_t statusCode) const;

@@ -1,49 +1,46 @@
 #pragma once
 
-// Internal to Engine/Net: the state of one request, reached from its easy handle's private
-// pointer when the pump collects finished transfers.
+// Internal to Engine/Net: the main thread's side of one request. What the transfer found
+// becomes visible here only when the pump collects it at a frame's start.
 
-#include "Engine/Net/Detail/CurlMulti.h"
+#include "Engine/Net/Detail/RequestSpec.h"
+#include "Engine/Net/Detail/Transfer.h"
 #include "Engine/Net/WebRequest.h"
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Engine {
 
+class WebRequestSystem;
+
 struct WebRequest::Impl {
-    std::string url;
-    std::string method;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::vector<std::uint8_t> body;
-    bool hasBody = false;
-    bool bufferResponse = false;
+    std::string url, method;
+    Detail::RequestSpec spec; // handed to the transfer by Start
     std::vector<std::uint8_t> response;
 
-    CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
-    std::shared_ptr<Detail::CurlMulti> multi; // while the transfer is attached to it
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<Detail::Transfer> transfer; // while in flight
+    WebRequestSystem* system = nullptr;         // while in flight
 
     bool sent = false;
     bool done = false;
     WebRequestResult result = WebRequestResult::InProgress;
     long status = 0;
     std::string error;
-    curl_off_t downloaded = 0, downloadTotal = 0, uploaded = 0, uploadTotal = 0;
+    Detail::Transfer::Progress progress;
 
-    ~Impl() { Release(); }
+    ~Impl() { Cancel(); }
 
-    void Start(std::shared_ptr<Detail::CurlMulti> pump);
-    // The transfer ended with `code`: keep the verdict, free the handle.
-    void Finish(CURLcode code);
-    void Release();
+    void Start(WebRequestSystem& pump);
+    // From the pump: the latest progress, and the verdict once the transfer finished.
+    void Collect();
+    // Ends the request as a connection error with `reason`, leaving the transfer behind.
+    void Stop(std::string reason);
+    void Cancel();
 
 private:
-    void SetMethodAndBody();
-    void SetHeaders();
+    void Finish();
 };
 
 } // namespace Engine

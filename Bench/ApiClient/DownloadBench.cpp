@@ -58,6 +58,7 @@ void EngineWebRequest(benchmark::State& state) {
     for (auto _ : state) {
         auto request = std::make_shared<Engine::WebRequest>(url, "GET");
         request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
+        request->SetLimits({.maxAnswerBytes = std::size_t{256} << 20});
         request->AttachResponseBuffer();
         request->Send();
         RunUntil(runtime, [&] { return request->IsDone(); });

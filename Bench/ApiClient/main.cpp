@@ -40,6 +40,10 @@ public:
               "<= 1.1");
         ratio("download time, FetchFileAsync with decryption / curl", "FetchFileWithDecryption/real_time",
               "CurlProgram/real_time", "<= 1.1 for the transfer");
+        ratio("download through the stage at 30 fps / in-process curl", "StageWebRequestAt30Fps/manual_time",
+              "CurlTransferInProcess/manual_time", "<= 1.1");
+        ratio("FetchFileAsync with decryption at 30 fps / in-process curl", "StageFetchFileAt30Fps/manual_time",
+              "CurlTransferInProcess/manual_time", "none: decryption added");
         if (auto it = counters.find("peak_multiple_of_file"); it != counters.end())
             std::printf("%-58s %6.3f   (goal <= 2.5)\n", "peak memory of download and decryption / file size",
                         it->second);

@@ -14,8 +14,9 @@ namespace Engine {
 
 class Runtime;
 
-// One HTTP(S) exchange on the runtime's transfer pump (WebRequestSystem), advanced once per frame
-// without blocking. Headers go out in the order set, and curl adds none of its own beyond Host and
+// One HTTP(S) exchange of the runtime's WebRequestSystem: it moves on the network thread from
+// Send on, and what it reports (IsDone, verdict, progress, body) changes only at the pump's point
+// of a frame. Headers go out in the order set, and curl adds none of its own beyond Host and
 // Content-Length (no default Accept, Content-Type or Expect). TLS peers and host names are
 // verified against the system's CA store. A dropped, truncated, stalled or oversized answer ends
 // the request as a connection error whose Error() tells why (TransferLimits); a transfer that

@@ -38,11 +38,13 @@ void WebRequestSystem::Detach(WebRequest::Impl& request, const std::shared_ptr<D
 
 void WebRequestSystem::Pump() {
     if (active_.empty()) return;
-    network_->Perform();
+    seenEvents_ = network_->Events();
     // A finishing request leaves the list.
     for (WebRequest::Impl* request : std::vector(active_)) request->Collect();
 }
 
-void WebRequestSystem::WaitForActivity(std::chrono::milliseconds timeout) { network_->Wait(timeout); }
+void WebRequestSystem::WaitForActivity(std::chrono::milliseconds timeout) {
+    if (!active_.empty()) network_->WaitForEvent(seenEvents_, timeout);
+}
 
 } // namespace Engine

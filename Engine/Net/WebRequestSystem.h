@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,10 @@ class Network;
 class Transfer;
 } // namespace Detail
 
-// The runtime's one transfer pump, driven once per frame in FramePhase::BeforeRoutines: it moves
-// the transfers, then hands each request its progress and, once its transfer ended, its
-// verdict. Never blocks the frame.
+// The runtime's web requests: their transfers move on a network thread of their own, between
+// frames as well as during them. Once per frame, in FramePhase::BeforeRoutines, the pump hands
+// each request its latest progress and, once its transfer ended, its verdict, so that requests
+// change only at that point of a frame. Never blocks the frame.
 class WebRequestSystem {
 public:
     explicit WebRequestSystem(Runtime& runtime);
@@ -32,8 +34,8 @@ public:
 
     void Pump();
     std::size_t ActiveCount() const { return active_.size(); }
-    // For frame loops of tools: sleeps until a transfer has data or `timeout` passed; returns at
-    // once without transfers. The engine's own frame never calls it.
+    // For frame loops of tools: sleeps until a transfer moved since the last Pump or `timeout`
+    // passed; returns at once without requests. The engine's own frame never calls it.
     void WaitForActivity(std::chrono::milliseconds timeout);
 
     // Library-internal (WebRequest): a request's transfer goes on and comes off the network.
@@ -43,6 +45,7 @@ public:
 private:
     std::unique_ptr<Detail::Network> network_;
     std::vector<WebRequest::Impl*> active_; // in the order sent
+    std::uint64_t seenEvents_ = 0;
     bool installed_ = false;
 };
 

@@ -152,6 +152,21 @@ TEST_F(WebRequests, DownloadProgressRisesOverSeveralFrames) {
     EXPECT_EQ(request->DownloadProgress(), 1.0f);
 }
 
+TEST_F(WebRequests, TransfersMoveBetweenFramesAndReportAtAFramesStart) {
+    auto request = Request("/");
+    request->Send();
+    // No frame runs while the exchange happens.
+    for (int i = 0; i < 500 && server.Requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(request->IsDone()) << "a verdict arrives only with a frame";
+    EXPECT_EQ(request->DownloadProgress(), 0.0f);
+    runtime.RunFrame(1.0f / 30);
+    ASSERT_TRUE(request->IsDone()) << "the answer came between frames";
+    EXPECT_EQ(request->Text(), "ok");
+}
+
 TEST_F(WebRequests, RoutineWaitsForTheRequest) {
     struct Host : Engine::Component {
         using Component::Component;

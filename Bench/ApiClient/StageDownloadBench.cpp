@@ -1,0 +1,130 @@
+// The 50 MB file through a running stage, whose frames come at 30 fps as on the phone: the
+// download is sent inside a frame, as a host message's would be, and counts as done at the end of
+// the frame that delivers its verdict. The baseline is the same transfer as one plain libcurl
+// easy transfer in this process (the curl program's work without its process start).
+
+#include "BenchFile.h"
+#include "StandIn.h"
+
+#include "ApiClient/V1/Client/VarneloApiClient.h"
+#include "ApiClient/V1/VarneloClientManager.h"
+#include "Engine/Net/WebRequest.h"
+#include "Host/Stage.h"
+#include "Host/StageApi.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace ApiClientBench;
+using Clock = std::chrono::steady_clock;
+
+// A headless stage at 360x640 whose frames start on a 30 fps clock.
+class PacedStage {
+public:
+    PacedStage() {
+        setenv("LP_NUM_THREADS", "2", 0);
+        stage_config config;
+        stage_config_init(&config);
+        config.headless_graphics = 1;
+        stage_ = stage_create(&config);
+        if (!stage_) return;
+        stage_send_message(stage_, "MainCamera", "InitScreenResolution", R"({"width":360,"height":640})");
+        next_ = Clock::now();
+        for (int i = 0; i < 5; ++i) Frame();
+    }
+    ~PacedStage() { stage_destroy(stage_); }
+    PacedStage(const PacedStage&) = delete;
+    PacedStage& operator=(const PacedStage&) = delete;
+
+    bool Ok() const { return stage_ != nullptr; }
+    Engine::Runtime& Runtime() { return Host::StageOf(stage_)->GetRuntime(); }
+    // Sleeps to the next frame's start.
+    void AwaitTick() { std::this_thread::sleep_until(next_); }
+    void Frame() {
+        AwaitTick();
+        stage_run_frame(stage_, 1.0f / 30);
+        next_ += std::chrono::microseconds(33333);
+        // A late frame delays the next one rather than bunching frames.
+        if (Clock::now() > next_) next_ = Clock::now();
+    }
+
+private:
+    stage_t* stage_ = nullptr;
+    Clock::time_point next_;
+};
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+size_t Append(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<std::vector<std::uint8_t>*>(user);
+    body->insert(body->end(), data, data + size * count);
+    return size * count;
+}
+
+void CurlTransferInProcess(benchmark::State& state) {
+    const std::string url = FileUrl();
+    for (auto _ : state) {
+        std::vector<std::uint8_t> body;
+        body.reserve(FileSize + 64);
+        const auto start = Clock::now();
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Append);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        const CURLcode code = curl_easy_perform(easy);
+        curl_easy_cleanup(easy);
+        state.SetIterationTime(Seconds(start));
+        if (code != CURLE_OK || body.size() < FileSize) state.SkipWithError("curl did not fetch the file");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+}
+BENCHMARK(CurlTransferInProcess)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void StageWebRequestAt30Fps(benchmark::State& state) {
+    const std::string url = FileUrl();
+    PacedStage stage;
+    if (!stage.Ok()) return state.SkipWithError("no stage");
+    for (auto _ : state) {
+        stage.AwaitTick();
+        const auto start = Clock::now();
+        auto request = std::make_shared<Engine::WebRequest>(url, "GET");
+        request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
+        request->SetLimits({.maxAnswerBytes = std::size_t{256} << 20});
+        request->AttachResponseBuffer();
+        request->Send(stage.Runtime());
+        do stage.Frame();
+        while (!request->IsDone());
+        state.SetIterationTime(Seconds(start));
+        if (request->Result() != Engine::WebRequestResult::Success) state.SkipWithError(request->Error().c_str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+}
+BENCHMARK(StageWebRequestAt30Fps)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void StageFetchFileAt30Fps(benchmark::State& state) {
+    using namespace Tessaly::Varnelo::ApiClient::V1;
+    const std::string base = StandInBase();
+    PacedStage stage;
+    if (!stage.Ok()) return state.SkipWithError("no stage");
+    VarneloClientManager::Instance().ApiBasePath(base);
+    VarneloApiClient client("");
+    for (auto _ : state) {
+        stage.AwaitTick();
+        const auto start = Clock::now();
+        auto handle = client.FetchFileAsync(FileId);
+        do stage.Frame();
+        while (handle->KeepWaiting());
+        state.SetIterationTime(Seconds(start));
+        if (!handle->IsCompleted() || handle->Result().size() != FileSize) state.SkipWithError("download failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+}
+BENCHMARK(StageFetchFileAt30Fps)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace

@@ -12,16 +12,19 @@ SceneObject::SceneObject(Runtime& runtime, std::string name) : runtime_(runtime)
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::ActiveInHierarchy() const {
-    if (!active_) return false;
+void SceneObject::RefreshActiveInHierarchy() {
     const Transform* parent = transform_.Parent();
-    return parent ? parent->Owner().ActiveInHierarchy() : true;
+    const bool now = active_ && (!parent || parent->Owner().activeInHierarchy_);
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (Transform* child : transform_.Children()) child->Owner().RefreshActiveInHierarchy();
 }
 
 void SceneObject::SetActive(bool active) {
     if (active == active_) return;
     const bool before = ActiveInHierarchy();
     active_ = active;
+    RefreshActiveInHierarchy();
     if (ActiveInHierarchy() != before) NotifyActivation(!before);
 }
 

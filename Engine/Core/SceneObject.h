@@ -23,7 +23,7 @@ public:
     const Transform& GetTransform() const { return transform_; }
 
     bool ActiveSelf() const { return active_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
     // Runs OnEnable / OnDisable of the woken, enabled components whose activity changes.
     void SetActive(bool active);
 
@@ -61,6 +61,10 @@ public:
 
 private:
     friend class Runtime;
+    friend class Transform;
+    // Recomputes the cached activity of this object and its descendants after a change of
+    // activity or parent.
+    void RefreshActiveInHierarchy();
     void Attach(std::unique_ptr<Component> component);
     void NotifyActivation(bool active);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -73,6 +77,7 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
+    bool activeInHierarchy_ = true;
     bool persistent_ = false;
 };
 

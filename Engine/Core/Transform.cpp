@@ -15,6 +15,8 @@ void Transform::SetParent(Transform* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    MarkWorldStale();
+    owner_.RefreshActiveInHierarchy();
 }
 
 Transform* Transform::Find(const std::string& childName) const {
@@ -23,24 +25,73 @@ Transform* Transform::Find(const std::string& childName) const {
     return nullptr;
 }
 
-Vector3 Transform::Position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+void Transform::SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    MarkWorldStale();
+}
 
-Quaternion Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
+void Transform::SetLocalRotation(const Quaternion& r) {
+    localRotation_ = r;
+    MarkWorldStale();
+}
+
+void Transform::SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    MarkWorldStale();
+}
+
+void Transform::MarkWorldStale() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (Transform* child : children_) child->MarkWorldStale();
+}
+
+void Transform::RefreshWorld() const {
+    if (!worldStale_) return;
+    const Matrix4 local = Math::TRS(localPosition_, localRotation_, localScale_);
+    if (parent_) {
+        parent_->RefreshWorld();
+        localToWorld_ = parent_->localToWorld_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+    } else {
+        localToWorld_ = local;
+        worldRotation_ = localRotation_;
+    }
+    worldStale_ = false;
+    inverseStale_ = true;
+}
+
+Vector3 Transform::Position() const {
+    if (!parent_) return localPosition_;
+    return Vector3(parent_->LocalToWorldMatrix() * Vector4(localPosition_, 1.0f));
+}
+
+Quaternion Transform::Rotation() const {
+    RefreshWorld();
+    return worldRotation_;
+}
 
 void Transform::SetPosition(const Vector3& world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(const Quaternion& world) {
-    localRotation_ = parent_ ? glm::inverse(parent_->Rotation()) * world : world;
+    SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
 }
 
-Matrix4 Transform::LocalToWorldMatrix() const {
-    Matrix4 local = Math::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+const Matrix4& Transform::LocalToWorldMatrix() const {
+    RefreshWorld();
+    return localToWorld_;
 }
 
-Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+const Matrix4& Transform::WorldToLocalMatrix() const {
+    RefreshWorld();
+    if (inverseStale_) {
+        worldToLocal_ = glm::inverse(localToWorld_);
+        inverseStale_ = false;
+    }
+    return worldToLocal_;
+}
 
 Vector3 Transform::Right() const { return Rotation() * Vector3(1, 0, 0); }
 Vector3 Transform::Up() const { return Rotation() * Vector3(0, 1, 0); }

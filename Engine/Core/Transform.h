@@ -9,8 +9,9 @@ namespace Engine {
 
 class SceneObject;
 
-// Position, rotation and scale of a scene object relative to its parent. World values are
-// computed on demand by walking the parent chain (hierarchies here are shallow).
+// Position, rotation and scale of a scene object relative to its parent. The world matrix and
+// rotation are cached: a change to a transform marks it and its descendants stale, and the next
+// world query recomputes only the stale part of the parent chain.
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
@@ -26,17 +27,17 @@ public:
     const Vector3& LocalPosition() const { return localPosition_; }
     const Quaternion& LocalRotation() const { return localRotation_; }
     const Vector3& LocalScale() const { return localScale_; }
-    void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
-    void SetLocalRotation(const Quaternion& r) { localRotation_ = r; }
-    void SetLocalScale(const Vector3& s) { localScale_ = s; }
+    void SetLocalPosition(const Vector3& p);
+    void SetLocalRotation(const Quaternion& r);
+    void SetLocalScale(const Vector3& s);
 
     Vector3 Position() const;
     Quaternion Rotation() const;
     void SetPosition(const Vector3& world);
     void SetRotation(const Quaternion& world);
 
-    Matrix4 LocalToWorldMatrix() const;
-    Matrix4 WorldToLocalMatrix() const;
+    const Matrix4& LocalToWorldMatrix() const;
+    const Matrix4& WorldToLocalMatrix() const;
 
     Vector3 Right() const;
     Vector3 Up() const;
@@ -47,12 +48,22 @@ public:
     Vector3 InverseTransformPoint(const Vector3& world) const;
 
 private:
+    // A stale transform has only stale descendants, so marking stops at one already stale.
+    void MarkWorldStale();
+    void RefreshWorld() const;
+
     SceneObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_ = Quaternion(1, 0, 0, 0);
     Vector3 localScale_{1.0f};
+
+    mutable Matrix4 localToWorld_{1.0f};
+    mutable Matrix4 worldToLocal_{1.0f};
+    mutable Quaternion worldRotation_ = Quaternion(1, 0, 0, 0);
+    mutable bool worldStale_ = true;
+    mutable bool inverseStale_ = true;
 };
 
 } // namespace Engine

@@ -6,6 +6,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace Engine;
 
 namespace {
@@ -92,4 +96,77 @@ TEST(Transform, RightOfAYawedObjectAndReparenting) {
     b.GetTransform().SetParent(nullptr);
     EXPECT_TRUE(a.GetTransform().Children().empty());
     ExpectVec(b.GetTransform().Position(), {0, 0, 1});
+}
+
+namespace {
+
+// The world placement and activity walked up the parent chain on every query, as the cached
+// values must come out.
+Matrix4 UncachedWorld(const Transform& t) {
+    Matrix4 local = Math::TRS(t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+    return t.Parent() ? UncachedWorld(*t.Parent()) * local : local;
+}
+
+Quaternion UncachedRotation(const Transform& t) {
+    return t.Parent() ? UncachedRotation(*t.Parent()) * t.LocalRotation() : t.LocalRotation();
+}
+
+bool UncachedActive(const SceneObject& o) {
+    const Transform* parent = o.GetTransform().Parent();
+    return o.ActiveSelf() && (!parent || UncachedActive(parent->Owner()));
+}
+
+bool IsAncestorOrSelf(const Transform* candidate, const Transform* of) {
+    for (const Transform* t = of; t; t = t->Parent())
+        if (t == candidate) return true;
+    return false;
+}
+
+} // namespace
+
+// Random moves, reparents and (de)activations on a small forest, with queries in between so that
+// some cached values are fresh and some stale when the next change comes.
+TEST(Transform, CachedWorldValuesFollowEveryChange) {
+    Runtime runtime;
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 12; ++i)
+        objects.push_back(&runtime.CreateObject("O" + std::to_string(i),
+                                                i > 0 && i % 4 != 0 ? objects[static_cast<std::size_t>(i - 1)] : nullptr));
+    std::mt19937 random(7);
+    auto pick = [&] { return objects[std::uniform_int_distribution<std::size_t>(0, objects.size() - 1)(random)]; };
+    auto number = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto vector = [&](float lo, float hi) { return Vector3(number(lo, hi), number(lo, hi), number(lo, hi)); };
+    auto rotation = [&] { return glm::angleAxis(number(-3, 3), glm::normalize(vector(-1, 1) + Vector3(0, 0, 0.01f))); };
+
+    for (int step = 0; step < 2000; ++step) {
+        SceneObject& o = *pick();
+        Transform& t = o.GetTransform();
+        switch (step % 7) {
+        case 0: t.SetLocalPosition(vector(-2, 2)); break;
+        case 1: t.SetLocalRotation(rotation()); break;
+        case 2: t.SetLocalScale(vector(0.5f, 2)); break;
+        case 3: t.SetPosition(vector(-2, 2)); break;
+        case 4: t.SetRotation(rotation()); break;
+        case 5: {
+            Transform* parent = number(0, 1) < 0.2f ? nullptr : &pick()->GetTransform();
+            if (!parent || !IsAncestorOrSelf(&t, parent)) t.SetParent(parent);
+            break;
+        }
+        case 6: o.SetActive(number(0, 1) < 0.6f); break;
+        }
+        for (SceneObject* q : objects) {
+            if (number(0, 1) < 0.5f) continue; // leave some caches stale
+            const Transform& qt = q->GetTransform();
+            const Matrix4 expected = UncachedWorld(qt);
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r)
+                    ASSERT_NEAR(qt.LocalToWorldMatrix()[c][r], expected[c][r], 1e-3f) << "step " << step;
+            ASSERT_NEAR(std::abs(glm::dot(qt.Rotation(), UncachedRotation(qt))), 1.0f, 1e-4f) << "step " << step;
+            const Vector3 p = qt.Position(), expectedP(expected[3]);
+            ASSERT_NEAR(glm::length(p - expectedP), 0.0f, 1e-3f) << "step " << step;
+            const Matrix4 identity = qt.WorldToLocalMatrix() * expected;
+            ASSERT_NEAR(identity[0][0] + identity[1][1] + identity[2][2] + identity[3][3], 4.0f, 1e-2f) << "step " << step;
+            ASSERT_EQ(q->ActiveInHierarchy(), UncachedActive(*q)) << "step " << step;
+        }
+    }
 }

@@ -143,6 +143,19 @@ void EmptyStage(benchmark::State& state) {
     RunStreaming(state, bench, false);
 }
 
+// The same host messages reaching a stage without an avatar: what the avatar adds to a frame
+// is an imported avatar's frame less this one.
+void EmptyStageStreaming(benchmark::State& state) {
+    BenchStage bench(false, false);
+    const auto cycle = HostCycle();
+    int f = 0;
+    for (auto _ : state) {
+        for (const Message& m : cycle[static_cast<std::size_t>(f++ % cycleFrames)])
+            bench.stage->Queue(m.object, m.method, m.text);
+        bench.stage->Frames(1);
+    }
+}
+
 void HandAvatarStreaming(benchmark::State& state) {
     BenchStage bench(false, false);
     HandAvatar avatar = bench.stage->Load();
@@ -211,6 +224,7 @@ void GodetteStreamingPrepared(benchmark::State& state) { ImportedStreaming(state
 void LargeAvatarStreamingPrepared(benchmark::State& state) { ImportedStreaming(state, largeAvatarPath, true); }
 
 BENCHMARK(EmptyStage)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmptyStageStreaming)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(HandAvatarStreaming)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(GodetteStreaming)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeAvatarStreaming)->Iterations(measuredFrames)->Unit(benchmark::kMillisecond);
@@ -244,8 +258,13 @@ public:
         ConsoleReporter::Finalize();
         const double base = Ms("EmptyStage").first;
         const std::pair<const char*, double> goals[] = {
-            {"EmptyStage", 0},           {"HandAvatarStreaming", 0},      {"GodetteStreaming", 0},
-            {"LargeAvatarStreaming", 0}, {"GodetteStreamingPrepared", 3}, {"LargeAvatarStreamingPrepared", 10},
+            {"EmptyStage", 0},
+            {"EmptyStageStreaming", 0},
+            {"HandAvatarStreaming", 0},
+            {"GodetteStreaming", 0},
+            {"LargeAvatarStreaming", 0},
+            {"GodetteStreamingPrepared", 3},
+            {"LargeAvatarStreamingPrepared", 10},
         };
         std::printf("\n%-30s %9s %11s %11s %11s %8s %14s\n", "frame", "CPU ms", "of 33.3 ms", "prepare ms",
                     "of 33.3 ms", "goal", "x empty stage");
@@ -265,6 +284,18 @@ public:
             }
             std::printf("%-30s %9.3f %10.2f%% %11s %11s %8s %14.2f\n", name, ms, share, prepareText[0], prepareText[1],
                         goalText, base > 0 ? ms / base : 0.0);
+        }
+        // The avatar's update (expressions, spring bones, pose, world matrices) under the same
+        // streaming host: its frame less the avatar-less stage's.
+        const double streamingBase = Ms("EmptyStageStreaming").first;
+        for (const char* name : {"GodetteStreaming", "LargeAvatarStreaming"}) {
+            const double ms = Ms(name).first;
+            if (ms <= 0 || streamingBase <= 0) continue;
+            const double us = 1000 * (ms - streamingBase);
+            std::printf("avatar update %-24s %7.1f us%s\n", name, us,
+                        std::string(name) == "GodetteStreaming"
+                            ? (us <= 10 ? " (goal at most 10 us)" : " (goal at most 10 us) !")
+                            : "");
         }
     }
 

@@ -130,8 +130,8 @@ TEST(Transform, CachedWorldValuesFollowEveryChange) {
     Runtime runtime;
     std::vector<SceneObject*> objects;
     for (int i = 0; i < 12; ++i)
-        objects.push_back(&runtime.CreateObject("O" + std::to_string(i),
-                                                i > 0 && i % 4 != 0 ? objects[static_cast<std::size_t>(i - 1)] : nullptr));
+        objects.push_back(&runtime.CreateObject(
+            "O" + std::to_string(i), i > 0 && i % 4 != 0 ? objects[static_cast<std::size_t>(i - 1)] : nullptr));
     std::mt19937 random(7);
     auto pick = [&] { return objects[std::uniform_int_distribution<std::size_t>(0, objects.size() - 1)(random)]; };
     auto number = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
@@ -165,7 +165,8 @@ TEST(Transform, CachedWorldValuesFollowEveryChange) {
             const Vector3 p = qt.Position(), expectedP(expected[3]);
             ASSERT_NEAR(glm::length(p - expectedP), 0.0f, 1e-3f) << "step " << step;
             const Matrix4 identity = qt.WorldToLocalMatrix() * expected;
-            ASSERT_NEAR(identity[0][0] + identity[1][1] + identity[2][2] + identity[3][3], 4.0f, 1e-2f) << "step " << step;
+            ASSERT_NEAR(identity[0][0] + identity[1][1] + identity[2][2] + identity[3][3], 4.0f, 1e-2f)
+                << "step " << step;
             ASSERT_EQ(q->ActiveInHierarchy(), UncachedActive(*q)) << "step " << step;
         }
     }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 using Engine::TransferLimits;
 using Engine::WebRequest;
@@ -72,26 +73,38 @@ protected:
     Engine::Runtime runtime;
 };
 
-// A port that takes connections (the kernel completes them) and never answers.
+// A port that takes connections (the kernel completes them) and never answers. With a backlog
+// of 0 and `filled` connections waiting, the kernel drops further handshakes: connecting hangs.
 class SilentPort {
 public:
-    SilentPort() {
+    explicit SilentPort(int backlog = 8, int filled = 0) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0 ||
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, backlog) != 0 ||
             getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("cannot listen");
         port_ = ntohs(address.sin_port);
+        for (int i = 0; i < filled; ++i) {
+            int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)!connect(client, reinterpret_cast<sockaddr*>(&address), length);
+            clients_.push_back(client);
+        }
+        // Time for those handshakes to land in the queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ~SilentPort() { close(fd_); }
+    ~SilentPort() {
+        for (int client : clients_) close(client);
+        close(fd_);
+    }
     int Port() const { return port_; }
 
 private:
     int fd_ = -1;
     int port_ = 0;
+    std::vector<int> clients_;
 };
 
 } // namespace
@@ -128,6 +141,16 @@ TEST_F(Limits, ASilentPeerFailsAfterTheStallTimeAndASlowLiveOneDoesNot) {
     auto trickle = Run(Url("/trickle"), impatient);
     EXPECT_EQ(trickle->Result(), WebRequestResult::Success) << trickle->Error();
     EXPECT_EQ(trickle->Data().size(), 120u);
+}
+
+TEST_F(Limits, AConnectionThatCannotBeMadeFailsAfterTheConnectTime) {
+    TransferLimits limits;
+    limits.connectTimeout = std::chrono::seconds(1);
+    limits.stallTimeout = std::chrono::seconds(10);
+    SilentPort full(0, 2);
+    auto request = Run("http://127.0.0.1:" + std::to_string(full.Port()) + "/", limits);
+    EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError);
+    EXPECT_NE(request->Error().find("Timeout was reached"), std::string::npos) << request->Error();
 }
 
 // In a child process whose address space is capped just above what it uses: a buffer for an

@@ -48,6 +48,31 @@ TEST(VarneloClientManager, MadeFromTheShippedTemplate) {
     EXPECT_EQ(&VarneloClientManager::Instance(), &manager);
     EXPECT_EQ(Count(log, NoTemplate), 0u);
     EXPECT_EQ(runtime.Find("VarneloClientManager"), &manager.Owner());
+    EXPECT_EQ(manager.ApiLimits().maxAnswerBytes, 16u << 20);
+    EXPECT_EQ(manager.FileLimits().maxAnswerBytes, 256u << 20);
+    EXPECT_EQ(manager.FileLimits().connectTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(manager.FileLimits().stallTimeout, std::chrono::seconds(60));
+}
+
+TEST(VarneloClientManager, RequestLimitsAreTemplateSettings) {
+    EmptyAssets assets;
+    std::filesystem::create_directories(assets.path / "Resources");
+    std::ofstream(assets.path / "Resources" / "VarneloClientManager.json") << R"({"objects": [{
+        "name": "VarneloClientManager", "persistent": true, "components": [
+            {"type": "VarneloClientManager", "settings": {"answerLimitMiB": 2, "fileLimitMiB": 64,
+             "connectTimeoutSeconds": 5, "stallTimeoutSeconds": 0}},
+            {"type": "ApiRunner"}]}]})";
+    Engine::Runtime runtime(Engine::Runtime::Options{assets.path, 1});
+    VarneloClientManager::RegisterComponents(runtime.Registry());
+    Engine::LogCapture log;
+    VarneloClientManager& manager = VarneloClientManager::Instance();
+    EXPECT_EQ(manager.ApiLimits().maxAnswerBytes, 2u << 20);
+    EXPECT_EQ(manager.FileLimits().maxAnswerBytes, 64u << 20);
+    for (const auto* limits : {&manager.ApiLimits(), &manager.FileLimits()}) {
+        EXPECT_EQ(limits->connectTimeout, std::chrono::seconds(5));
+        EXPECT_EQ(limits->stallTimeout, std::chrono::seconds(60)) << "a stall time of 0 is refused";
+    }
+    EXPECT_TRUE(log.Contains("\"stallTimeoutSeconds\" must be a positive number"));
 }
 
 TEST(VarneloClientManager, AdoptsAManagerAlreadyInTheScene) {

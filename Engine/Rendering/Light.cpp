@@ -28,7 +28,11 @@ Vector3 Light::Direction() const { return GetTransform().Forward(); }
 void Light::Deserialize(const SceneSettings& s) {
     ReadColor(s, "color", color_);
     s.Read("intensity", intensity_);
-    ReadColor(s, "ambientColor", ambient_);
+    Vector3 ambient = AmbientColor();
+    ReadColor(s, "ambientColor", ambient);
+    ambientSky_ = ambientGround_ = ambient;
+    ReadColor(s, "ambientSkyColor", ambientSky_);
+    ReadColor(s, "ambientGroundColor", ambientGround_);
 }
 
 } // namespace Engine

@@ -4,6 +4,7 @@
 #include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Detail/MeshGpu.h"
 #include "Engine/Rendering/Detail/MorphSet.h"
+#include "Engine/Rendering/Tangents.h"
 
 #include <limits>
 #include <stdexcept>
@@ -114,6 +115,13 @@ void Mesh::RecalculateNormals() {
         n = len > 0 ? n / len : Vector3(0, 1, 0);
     }
     normals_ = std::move(normals);
+    Changed();
+}
+
+void Mesh::RecalculateTangents() {
+    if (uv_.size() != positions_.size()) return;
+    if (normals_.size() != positions_.size()) RecalculateNormals();
+    tangents_ = ComputeTangents(positions_, normals_, uv_, indices_);
     Changed();
 }
 

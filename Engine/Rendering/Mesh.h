@@ -81,6 +81,9 @@ public:
     const Bounds& LocalBounds() const { return localBounds_; }
     // Smooth normals from the triangles.
     void RecalculateNormals();
+    // Tangents for normal maps from the triangles, normals and UVs (see ComputeTangents); a mesh
+    // without UVs keeps none.
+    void RecalculateTangents();
 
     // Checks the arrays and uploads them (done before the first draw when not called). Throws
     // std::invalid_argument naming the inconsistency (sizes, index or bone index out of range).

@@ -28,9 +28,10 @@ struct RenderState {
     bool prepareOnly = false;
 };
 
-Detail::FrameSettings SettingsFor(const QualitySettings& quality) {
-    QualityLevel level = quality.Current();
+Detail::FrameSettings SettingsFor(Runtime& runtime) {
+    QualityLevel level = QualitySettings::Of(runtime).Current();
     Detail::FrameSettings s;
+    s.time = static_cast<float>(runtime.GetTime().TimeSinceStart());
     s.msaaSamples = level.msaaSamples;
     s.outlines = level.outlines;
     s.maxFilter = level.maxFilter;
@@ -50,7 +51,7 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
     core->state.EnsureBaseline();
     auto& lists = Detail::RenderLists::Of(runtime);
     if (rs.prepareOnly) {
-        rs.renderer->BeginFrame(lists, SettingsFor(QualitySettings::Of(runtime)));
+        rs.renderer->BeginFrame(lists, SettingsFor(runtime));
         rs.drawCalls = 0;
         return;
     }
@@ -59,7 +60,7 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
     GLuint screenFbo = screen.Prepare(*core);
     rs.renderer->ClearScreen(screenFbo, screen.Width(), screen.Height());
 
-    Detail::FrameSettings settings = SettingsFor(QualitySettings::Of(runtime));
+    Detail::FrameSettings settings = SettingsFor(runtime);
     rs.renderer->BeginFrame(lists, settings);
 
     rs.cameras.clear();

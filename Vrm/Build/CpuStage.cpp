@@ -23,6 +23,14 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
+// Whether a material that draws the mesh has a normal map, so it needs tangents.
+bool NormalMapped(const VrmDocument& doc, const VrmMesh& mesh) {
+    return std::any_of(mesh.primitives.begin(), mesh.primitives.end(), [&](const VrmPrimitive& p) {
+        return p.material >= 0 && static_cast<std::size_t>(p.material) < doc.materials.size() &&
+               doc.materials[static_cast<std::size_t>(p.material)].mtoon.normalTexture >= 0;
+    });
+}
+
 } // namespace
 
 CpuStage::CpuStage(std::shared_ptr<const VrmDocument> document, std::vector<ImageJob> images,
@@ -77,7 +85,8 @@ void CpuStage::AssembleOne(std::size_t slot) {
         WorkTimer timer(workerNanos_);
         try {
             const VrmSkin* skin = s.job.skin >= 0 ? &document_->skins[static_cast<std::size_t>(s.job.skin)] : nullptr;
-            s.result = AssembleMesh(document_->meshes[static_cast<std::size_t>(s.job.mesh)], skin);
+            const VrmMesh& mesh = document_->meshes[static_cast<std::size_t>(s.job.mesh)];
+            s.result = AssembleMesh(mesh, skin, NormalMapped(*document_, mesh));
         } catch (const std::exception& e) {
             s.error = e.what();
         } catch (...) {

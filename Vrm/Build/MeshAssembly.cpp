@@ -49,7 +49,7 @@ template <class Get> bool AnyHas(const VrmMesh& mesh, Get get) {
 
 } // namespace
 
-AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin) {
+AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped) {
     std::vector<std::size_t> firstVertex;
     std::size_t total = 0;
     for (const auto& v : source.vertexData) {
@@ -137,6 +137,7 @@ AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin) {
     }
 
     if (!hasNormals) mesh->RecalculateNormals();
+    if (normalMapped && !hasTangents) mesh->RecalculateTangents();
     // Built now so the main thread does not pay for them at the first draw.
     if (skinned) mesh->BoneBounds();
     if (mesh->BlendShapeCount() > 0) mesh->Morphs();

@@ -24,7 +24,9 @@ struct AssembledMesh {
 // CPU only (no GL call), so it runs on a worker thread. With a skin the vertices keep their
 // joints and the skin's inverse bind matrices become the bind poses; without one the mesh is
 // rigid. The renderer's lazily built tables (bone boxes, sparse morphs) are built here too.
-// Throws std::invalid_argument when the mesh's arrays do not fit together.
-AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin);
+// With `normalMapped` (a material of the mesh has a normal map) a mesh whose file gives no
+// tangents gets them generated, as glTF asks. Throws std::invalid_argument when the mesh's
+// arrays do not fit together.
+AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped = false);
 
 } // namespace Vrm::Build

@@ -4,6 +4,7 @@
 #include "Engine/Rendering/Camera.h"
 #include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Detail/DrawPreparation.h"
+#include "Engine/Rendering/Detail/MaterialBinding.h"
 #include "Engine/Rendering/Detail/RenderLists.h"
 #include "Engine/Rendering/Light.h"
 #include "Engine/Rendering/Mesh.h"
@@ -21,26 +22,9 @@ namespace {
 // Queues above this draw blended and are sorted back to front.
 constexpr int FirstBlendedQueue = 2501;
 
-ProgramVariant VariantFor(const Material& m, bool skinned, bool outline) {
-    ProgramVariant v;
-    v.kind = m.Kind() == ShaderKind::Unlit ? ProgramKind::Unlit : ProgramKind::Toon;
-    v.skinned = skinned;
-    v.cutout = m.GetBlendMode() == BlendMode::Cutout;
-    v.outline = outline;
-    if (v.kind == ProgramKind::Toon) {
-        v.emission = Vector3(m.Get(MaterialProperty::EmissionColor)) != Vector3(0.0f);
-        v.rim = Vector3(m.Get(MaterialProperty::RimColor)) != Vector3(0.0f);
-    }
-    return v;
-}
-
-void Uniform4(const ShaderProgram& p, Uniform u, const Vector4& v) {
-    GL_CALL(glUniform4f(p.Location(u), v.x, v.y, v.z, v.w));
-}
 void Uniform3(const ShaderProgram& p, Uniform u, const Vector3& v) {
     GL_CALL(glUniform3f(p.Location(u), v.x, v.y, v.z));
 }
-void Uniform1(const ShaderProgram& p, Uniform u, float v) { GL_CALL(glUniform1f(p.Location(u), v)); }
 
 CullState CullFor(CullMode mode) {
     switch (mode) {
@@ -49,11 +33,6 @@ CullState CullFor(CullMode mode) {
     case CullMode::Back: return CullState::Back;
     }
     return CullState::Back;
-}
-
-bool HasOutline(const Material& m) {
-    return m.Kind() == ShaderKind::Toon && m.GetOutlineWidthMode() != OutlineWidthMode::None &&
-           m.GetScalar(MaterialProperty::OutlineWidth) > 0.0f;
 }
 
 } // namespace
@@ -121,8 +100,9 @@ void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int
     const Transform& eye = camera.GetTransform();
     const Vector3 forward = eye.Forward();
     camera_.position = eye.Position();
-    camera_.viewProj =
-        camera.ProjectionMatrix(static_cast<float>(width) / static_cast<float>(height)) * camera.ViewMatrix();
+    const Matrix4 view = camera.ViewMatrix();
+    camera_.viewProj = camera.ProjectionMatrix(static_cast<float>(width) / static_cast<float>(height)) * view;
+    camera_.viewRotation = glm::mat3(view);
     const Light* light = nullptr;
     for (const Light* l : lists.lights)
         if (l->IsActiveAndEnabled()) {
@@ -132,13 +112,14 @@ void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int
     if (light) {
         camera_.toLight = -glm::normalize(light->Direction());
         camera_.lightColor = light->Color() * light->Intensity();
-        camera_.ambient = light->AmbientColor();
+        camera_.ambientSky = light->AmbientSkyColor();
+        camera_.ambientGround = light->AmbientGroundColor();
     } else {
         camera_.toLight = -forward;
         camera_.lightColor = Vector3(1.0f);
-        camera_.ambient = Vector3(0.25f);
+        camera_.ambientSky = camera_.ambientGround = Vector3(0.25f);
     }
-    ++cameraStamp_;
+    cameraStamp_ = core_.shaders->NewCameraStamp();
 
     items_.clear();
     for (const DrawData& data : prepared_) {
@@ -167,24 +148,27 @@ void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int
     if (drawTarget != framebuffer) msaa_.Resolve(core_, framebuffer);
 }
 
-void ForwardRenderer::SetCameraUniforms(const ShaderProgram& p, std::size_t variant) {
-    if (programStamps_[variant] == cameraStamp_) return;
-    programStamps_[variant] = cameraStamp_;
+void ForwardRenderer::SetCameraUniforms(ShaderProgram& p) {
+    if (p.cameraStamp == cameraStamp_) return;
+    p.cameraStamp = cameraStamp_;
     GL_CALL(glUniformMatrix4fv(p.Location(Uniform::ViewProj), 1, GL_FALSE, glm::value_ptr(camera_.viewProj)));
+    GL_CALL(glUniformMatrix3fv(p.Location(Uniform::View), 1, GL_FALSE, glm::value_ptr(camera_.viewRotation)));
     Uniform3(p, Uniform::CameraPos, camera_.position);
     Uniform3(p, Uniform::LightDir, camera_.toLight);
     Uniform3(p, Uniform::LightColor, camera_.lightColor);
-    Uniform3(p, Uniform::Ambient, camera_.ambient);
+    Uniform3(p, Uniform::AmbientSky, camera_.ambientSky);
+    Uniform3(p, Uniform::AmbientGround, camera_.ambientGround);
+    GL_CALL(glUniform1f(p.Location(Uniform::Time), settings_.time));
 }
 
 void ForwardRenderer::Draw(const Item& item, bool outline) {
     const DrawData& data = *item.data;
     const Material& m = *item.material;
-    ProgramVariant variant = VariantFor(m, data.boneTexture != 0, outline);
-    const ShaderProgram& p = core_.shaders->Get(variant);
+    const ProgramVariant variant = VariantFor(m, data.boneTexture != 0, !data.mesh->Tangents().empty(), outline);
+    ShaderProgram& p = core_.shaders->Get(variant);
     GlState& state = core_.state;
     state.UseProgram(p.Name());
-    SetCameraUniforms(p, variant.Index());
+    SetCameraUniforms(p);
 
     GL_CALL(glUniformMatrix4fv(p.Location(Uniform::Model), 1, GL_FALSE, glm::value_ptr(data.model)));
     if (data.boneTexture != 0) {
@@ -193,39 +177,10 @@ void ForwardRenderer::Draw(const Item& item, bool outline) {
     } else {
         GL_CALL(glUniformMatrix3fv(p.Location(Uniform::NormalMatrix), 1, GL_FALSE, glm::value_ptr(data.normalMatrix)));
     }
+    BindMaterial(core_, p, variant, m, settings_);
 
     const BlendMode blend = m.GetBlendMode();
     const bool blended = blend == BlendMode::Transparent || blend == BlendMode::TransparentZWrite;
-    Uniform4(p, Uniform::Color, m.Get(MaterialProperty::Color));
-    Uniform4(p, Uniform::MainTexST, m.Get(MaterialProperty::MainTexST));
-    Uniform1(p, Uniform::Cutoff, m.GetScalar(MaterialProperty::Cutoff));
-    GL_CALL(glUniform1i(p.Location(Uniform::AlphaMode), blended ? 2 : (blend == BlendMode::Cutout ? 1 : 0)));
-    const Texture* main = m.Get(MaterialTexture::Main).get();
-    BindTexture(core_, UnitMain, main, settings_);
-    if (variant.kind == ProgramKind::Toon) {
-        const Texture* shade = m.Get(MaterialTexture::Shade).get();
-        BindTexture(core_, UnitShade, shade ? shade : main, settings_);
-        if (variant.emission) BindTexture(core_, UnitEmission, m.Get(MaterialTexture::Emission).get(), settings_);
-        if (variant.rim) BindTexture(core_, UnitRim, m.Get(MaterialTexture::Rim).get(), settings_);
-        Uniform4(p, Uniform::ShadeColor, m.Get(MaterialProperty::ShadeColor));
-        Uniform4(p, Uniform::EmissionColor, m.Get(MaterialProperty::EmissionColor));
-        Uniform4(p, Uniform::RimColor, m.Get(MaterialProperty::RimColor));
-        Uniform1(p, Uniform::ShadeShift, m.GetScalar(MaterialProperty::ShadeShift));
-        Uniform1(p, Uniform::ShadeToony, m.GetScalar(MaterialProperty::ShadeToony));
-        Uniform1(p, Uniform::RimFresnelPower, m.GetScalar(MaterialProperty::RimFresnelPower));
-        Uniform1(p, Uniform::RimLift, m.GetScalar(MaterialProperty::RimLift));
-        Uniform1(p, Uniform::RimLightingMix, m.GetScalar(MaterialProperty::RimLightingMix));
-    }
-    if (outline) {
-        const bool world = m.GetOutlineWidthMode() == OutlineWidthMode::World;
-        GL_CALL(glUniform1i(p.Location(Uniform::OutlineMode), world ? 1 : 2));
-        Uniform1(p, Uniform::OutlineWidth, m.GetScalar(MaterialProperty::OutlineWidth) * 0.01f);
-        Uniform1(p, Uniform::OutlineMaxDistance, m.GetScalar(MaterialProperty::OutlineScaledMaxDistance));
-        Uniform4(p, Uniform::OutlineColor, m.Get(MaterialProperty::OutlineColor));
-        Uniform1(p, Uniform::OutlineColorMode, m.GetScalar(MaterialProperty::OutlineColorMode));
-        Uniform1(p, Uniform::OutlineLightingMix, m.GetScalar(MaterialProperty::OutlineLightingMix));
-    }
-
     state.SetBlend(blended ? BlendState::Alpha : BlendState::Off);
     state.SetDepth(true, blend != BlendMode::Transparent);
     // The outline is the hull's inside: front faces culled.

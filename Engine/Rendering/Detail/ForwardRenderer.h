@@ -51,11 +51,13 @@ private:
         Matrix4 viewProj;
         Vector3 position;
         Vector3 toLight;
+        glm::mat3 viewRotation;
         Vector3 lightColor;
-        Vector3 ambient;
+        Vector3 ambientSky;
+        Vector3 ambientGround;
     };
     void Draw(const Item& item, bool outline);
-    void SetCameraUniforms(const ShaderProgram& program, std::size_t variant);
+    void SetCameraUniforms(ShaderProgram& program);
 
     DeviceCore& core_;
     FrameSettings settings_;
@@ -66,7 +68,6 @@ private:
     std::vector<Item> items_;
     CameraUniforms camera_{};
     std::uint64_t cameraStamp_ = 0;
-    std::array<std::uint64_t, ProgramVariant::Count> programStamps_{};
     std::size_t drawCalls_ = 0;
 };
 

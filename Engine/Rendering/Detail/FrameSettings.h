@@ -13,6 +13,7 @@ struct FrameSettings {
     bool outlines = true;
     FilterMode maxFilter = FilterMode::Trilinear;
     bool anisotropic = false;
+    float time = 0.0f; // the stage clock, for animated materials
 };
 
 // Binds the texture (white when absent or destroyed) and a sampler for its settings, capped

@@ -15,7 +15,7 @@ enum class CullState { Off, Back, Front };
 // then set again on its next use.
 class GlState {
 public:
-    static constexpr int TextureUnits = 8;
+    static constexpr int TextureUnits = 16;
 
     GlState() { Invalidate(); }
 

@@ -36,11 +36,32 @@ constexpr std::array<const char*, static_cast<std::size_t>(Uniform::Count)> unif
     "uRimLightingMix",
     "uLightDir",
     "uLightColor",
-    "uAmbient",
     "uCameraPos",
     "uOutlineColor",
     "uOutlineColorMode",
     "uOutlineLightingMix",
+    "uTime",
+    "uView",
+    "uAmbientSky",
+    "uAmbientGround",
+    "uReceiveShadowRate",
+    "uShadingGradeRate",
+    "uLightColorAttenuation",
+    "uIndirectLightIntensity",
+    "uBumpScale",
+    "uSphereAddColor",
+    "uUvAnimation",
+    "uMetallic",
+    "uRoughness",
+    "uOcclusionStrength",
+    "uSphereAdd",
+    "uNormalMap",
+    "uOutlineWidthTex",
+    "uUvAnimMask",
+    "uShadingGradeTex",
+    "uReceiveShadowTex",
+    "uMetallicRoughnessTex",
+    "uOcclusionTex",
     "uRect",
     "uUvRect",
     "uTargetSize",
@@ -49,13 +70,29 @@ constexpr std::array<const char*, static_cast<std::size_t>(Uniform::Count)> unif
 };
 
 std::string Prologue(ProgramVariant v) {
+    struct Define {
+        ProgramFeature feature;
+        const char* text;
+    };
+    static constexpr Define defines[] = {
+        {FeatureSkinned, "#define SKINNED 1\n"},
+        {FeatureCutout, "#define CUTOUT 1\n"},
+        {FeatureOutline, "#define OUTLINE 1\n"},
+        {FeatureEmission, "#define EMISSION 1\n"},
+        {FeatureRim, "#define RIM 1\n"},
+        {FeatureNormalMap, "#define NORMAL_MAP 1\n"},
+        {FeatureMatcap, "#define MATCAP 1\n"},
+        {FeatureUvAnimation, "#define UV_ANIMATION 1\n"},
+        {FeatureOutlineWidthMap, "#define OUTLINE_WIDTH_MAP 1\n"},
+        {FeatureShadeMasks, "#define SHADE_MASKS 1\n"},
+        {FeatureMetallicRoughnessMap, "#define METALLIC_ROUGHNESS_MAP 1\n"},
+        {FeatureOcclusionMap, "#define OCCLUSION_MAP 1\n"},
+    };
     std::string s = "#version 300 es\n";
-    if (v.skinned) s += "#define SKINNED 1\n";
-    if (v.cutout) s += "#define CUTOUT 1\n";
-    if (v.outline) s += "#define OUTLINE 1\n";
     if (v.kind == ProgramKind::Unlit) s += "#define UNLIT 1\n";
-    if (v.emission) s += "#define EMISSION 1\n";
-    if (v.rim) s += "#define RIM 1\n";
+    if (v.kind == ProgramKind::Pbr) s += "#define PBR 1\n";
+    for (const Define& d : defines)
+        if (v.Has(d.feature)) s += d.text;
     return s;
 }
 
@@ -84,7 +121,11 @@ ShaderProgram::ShaderProgram(DeviceCore& core, ProgramVariant variant) {
     case ProgramKind::Toon:
     case ProgramKind::Unlit:
         vs = SceneVertexSource();
-        fs = SceneFragmentSource();
+        fs = ToonFragmentSource();
+        break;
+    case ProgramKind::Pbr:
+        vs = SceneVertexSource();
+        fs = PbrFragmentSource();
         break;
     case ProgramKind::UiImage:
         vs = UiVertexSource();
@@ -96,8 +137,12 @@ ShaderProgram::ShaderProgram(DeviceCore& core, ProgramVariant variant) {
         break;
     }
     std::string prologue = Prologue(variant);
+    const bool scene =
+        variant.kind == ProgramKind::Toon || variant.kind == ProgramKind::Unlit || variant.kind == ProgramKind::Pbr;
     GlObject vertex = Compile(core, GL_VERTEX_SHADER, prologue + std::string(vs), "vertex");
-    GlObject fragment = Compile(core, GL_FRAGMENT_SHADER, prologue + std::string(fs), "fragment");
+    GlObject fragment = Compile(
+        core, GL_FRAGMENT_SHADER,
+        prologue + (scene ? std::string(SceneFragmentCommonSource()) : std::string()) + std::string(fs), "fragment");
     program_ = GlObject::Make(core, GlObjectKind::Program, true);
     GL_CALL(glAttachShader(program_.Name(), vertex.Name()));
     GL_CALL(glAttachShader(program_.Name(), fragment.Name()));
@@ -126,12 +171,27 @@ ShaderProgram::ShaderProgram(DeviceCore& core, ProgramVariant variant) {
     unit(Uniform::EmissionMap, UnitEmission);
     unit(Uniform::RimTex, UnitRim);
     unit(Uniform::Bones, UnitBones);
+    unit(Uniform::SphereAdd, UnitSphereAdd);
+    unit(Uniform::NormalMap, UnitNormal);
+    unit(Uniform::OutlineWidthTex, UnitOutlineWidth);
+    unit(Uniform::UvAnimMask, UnitUvAnimMask);
+    unit(Uniform::ShadingGradeTex, UnitShadingGrade);
+    unit(Uniform::ReceiveShadowTex, UnitReceiveShadow);
+    unit(Uniform::MetallicRoughnessTex, UnitMetallicRoughness);
+    unit(Uniform::OcclusionTex, UnitOcclusion);
     unit(Uniform::Texture, UnitMain);
 }
 
-const ShaderProgram& ShaderLibrary::Get(ProgramVariant variant) {
-    auto& slot = programs_[variant.Index()];
-    if (!slot) slot = std::make_unique<ShaderProgram>(core_, variant);
+ShaderProgram& ShaderLibrary::Get(ProgramVariant variant) {
+    auto& slot = programs_[variant.Key()];
+    if (!slot) {
+        try {
+            slot = std::make_unique<ShaderProgram>(core_, variant);
+        } catch (...) {
+            programs_.erase(variant.Key());
+            throw;
+        }
+    }
     return *slot;
 }
 

@@ -1,31 +1,16 @@
 #pragma once
 
 #include "Engine/Rendering/Detail/GlObject.h"
+#include "Engine/Rendering/Detail/ProgramVariant.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 namespace Engine::Detail {
 
 struct DeviceCore;
-
-enum class ProgramKind : std::uint8_t { Toon, Unlit, UiImage, Gui };
-
-struct ProgramVariant {
-    ProgramKind kind = ProgramKind::Toon;
-    bool skinned = false;
-    bool cutout = false;
-    bool outline = false;
-    // Toon terms that most materials leave black; without them the shader skips their samples.
-    bool emission = false;
-    bool rim = false;
-    static constexpr std::size_t Count = 4 * 32;
-    std::size_t Index() const {
-        return static_cast<std::size_t>(kind) * 32 + (skinned ? 1 : 0) + (cutout ? 2 : 0) + (outline ? 4 : 0) +
-               (emission ? 8 : 0) + (rim ? 16 : 0);
-    }
-};
 
 // Every uniform any program has; locations are looked up once at link time (-1 when the
 // variant lacks it, which GL ignores).
@@ -55,11 +40,32 @@ enum class Uniform {
     RimLightingMix,
     LightDir,
     LightColor,
-    Ambient,
     CameraPos,
     OutlineColor,
     OutlineColorMode,
     OutlineLightingMix,
+    Time,
+    View,
+    AmbientSky,
+    AmbientGround,
+    ReceiveShadowRate,
+    ShadingGradeRate,
+    LightColorAttenuation,
+    IndirectLightIntensity,
+    BumpScale,
+    SphereAddColor,
+    UvAnimation,
+    Metallic,
+    Roughness,
+    OcclusionStrength,
+    SphereAdd,
+    NormalMap,
+    OutlineWidthTex,
+    UvAnimMask,
+    ShadingGradeTex,
+    ReceiveShadowTex,
+    MetallicRoughnessTex,
+    OcclusionTex,
     Rect,
     UvRect,
     TargetSize,
@@ -71,29 +77,50 @@ enum class Uniform {
 // Texture units, fixed per sampler uniform.
 // UnitUpload is never sampled: textures are bound there to be made or filled, so making one in
 // the middle of a draw's bindings disturbs none of them.
-enum TextureUnit : int { UnitMain = 0, UnitShade = 1, UnitEmission = 2, UnitRim = 3, UnitBones = 4, UnitUpload = 7 };
+enum TextureUnit : int {
+    UnitMain = 0,
+    UnitShade = 1,
+    UnitEmission = 2,
+    UnitRim = 3,
+    UnitBones = 4,
+    UnitSphereAdd = 5,
+    UnitNormal = 6,
+    UnitUpload = 7,
+    UnitOutlineWidth = 8,
+    UnitUvAnimMask = 9,
+    UnitShadingGrade = 10,
+    UnitReceiveShadow = 11,
+    UnitMetallicRoughness = 12,
+    UnitOcclusion = 13,
+};
 
 class ShaderProgram {
 public:
     ShaderProgram(DeviceCore& core, ProgramVariant variant);
     GLuint Name() const { return program_.Name(); }
     GLint Location(Uniform u) const { return locations_[static_cast<std::size_t>(u)]; }
+    // The camera whose uniforms the program holds, so each camera sets them once per program.
+    std::uint64_t cameraStamp = 0;
 
 private:
     GlObject program_;
     std::array<GLint, static_cast<std::size_t>(Uniform::Count)> locations_{};
 };
 
-// Compiles each variant once per device, on first use.
+// Compiles each variant once per device, on first use (or when warmed up ahead of it).
 class ShaderLibrary {
 public:
     explicit ShaderLibrary(DeviceCore& core) : core_(core) {}
     // Throws GraphicsDeviceError with the compiler's log when a variant does not build.
-    const ShaderProgram& Get(ProgramVariant variant);
+    ShaderProgram& Get(ProgramVariant variant);
+    bool Has(ProgramVariant variant) const { return programs_.count(variant.Key()) != 0; }
+    // A number no camera pass on this device had before, for ShaderProgram::cameraStamp.
+    std::uint64_t NewCameraStamp() { return ++cameraStamps_; }
 
 private:
     DeviceCore& core_;
-    std::array<std::unique_ptr<ShaderProgram>, ProgramVariant::Count> programs_;
+    std::uint64_t cameraStamps_ = 0;
+    std::unordered_map<std::uint32_t, std::unique_ptr<ShaderProgram>> programs_;
 };
 
 } // namespace Engine::Detail

@@ -14,6 +14,10 @@ layout(location = 3) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
+#ifdef NORMAL_MAP
+layout(location = 2) in vec4 aTangent; // w: the bitangent's side, cross(normal, tangent) * w
+out vec4 vTangent;
+#endif
 #ifdef SKINNED
 layout(location = 5) in uvec4 aJoints;
 layout(location = 6) in vec4 aWeights;
@@ -29,6 +33,10 @@ mat4 BoneMatrix(uint i) {
 uniform int uOutlineMode;          // 1 world (metres), 2 screen (fraction of the view)
 uniform float uOutlineWidth;
 uniform float uOutlineMaxDistance;
+#ifdef OUTLINE_WIDTH_MAP
+uniform sampler2D uOutlineWidthTex; // red scales the width
+uniform vec4 uMainTexST;
+#endif
 #endif
 out vec3 vWorldPos;
 out vec3 vNormal;
@@ -42,13 +50,23 @@ void main() {
     if (dot(aWeights, vec4(1.0)) < 1e-4) skin = uModel;
     vec4 world = skin * vec4(aPosition, 1.0);
     vec3 normal = mat3(skin) * aNormal;
+#ifdef NORMAL_MAP
+    vTangent = vec4(mat3(skin) * aTangent.xyz, aTangent.w);
+#endif
 #else
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 normal = uNormalMatrix * aNormal;
+#ifdef NORMAL_MAP
+    vTangent = vec4(mat3(uModel) * aTangent.xyz, aTangent.w);
+#endif
 #endif
     normal *= inversesqrt(max(dot(normal, normal), 1e-12));
 #ifdef OUTLINE
-    if (uOutlineMode == 1) world.xyz += normal * uOutlineWidth;
+    float width = uOutlineWidth;
+#ifdef OUTLINE_WIDTH_MAP
+    width *= textureLod(uOutlineWidthTex, aUv * uMainTexST.xy + uMainTexST.zw, 0.0).r;
+#endif
+    if (uOutlineMode == 1) world.xyz += normal * width;
 #endif
     vWorldPos = world.xyz;
     vNormal = normal;
@@ -58,15 +76,16 @@ void main() {
     if (uOutlineMode == 2) {
         vec2 dir = (uViewProj * vec4(normal, 0.0)).xy;
         float len = length(dir);
-        if (len > 1e-6) gl_Position.xy += dir / len * uOutlineWidth * min(gl_Position.w, uOutlineMaxDistance);
+        if (len > 1e-6) gl_Position.xy += dir / len * width * min(gl_Position.w, uOutlineMaxDistance);
     }
 #endif
 }
 )GLSL";
 }
 
-// Shading is linear; the result is encoded to sRGB on write, as the targets are plain RGBA8.
-std::string_view SceneFragmentSource() {
+// What every scene fragment shader starts with: inputs, the base colour's uniforms, the sRGB
+// encoding and the shading normal.
+std::string_view SceneFragmentCommonSource() {
     return R"GLSL(
 precision highp float;
 precision highp int;
@@ -78,27 +97,10 @@ uniform vec4 uMainTexST;     // xy scale, zw offset (glTF UV orientation)
 uniform vec4 uColor;
 uniform float uCutoff;
 uniform int uAlphaMode;      // 0 opaque, 1 cut-out, 2 blended
-#ifndef UNLIT
-uniform sampler2D uShadeTex;
-uniform sampler2D uEmissionMap;
-uniform sampler2D uRimTex;
-uniform vec4 uShadeColor;
-uniform vec4 uEmissionColor;
-uniform vec4 uRimColor;
-uniform float uShadeShift;
-uniform float uShadeToony;
-uniform float uRimFresnelPower;
-uniform float uRimLift;
-uniform float uRimLightingMix;
-uniform vec3 uLightDir;      // towards the light
-uniform vec3 uLightColor;    // colour times intensity
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
-#endif
-#ifdef OUTLINE
-uniform vec4 uOutlineColor;
-uniform float uOutlineColorMode;   // 0 fixed, 1 mixed with the lit colour
-uniform float uOutlineLightingMix;
+#ifdef NORMAL_MAP
+in vec4 vTangent;
+uniform sampler2D uNormalMap;
+uniform float uBumpScale;
 #endif
 out vec4 fragColor;
 
@@ -107,42 +109,21 @@ vec3 LinearToSrgb(vec3 c) {
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
 }
 
-void main() {
-    vec2 uv = vUv * uMainTexST.xy + uMainTexST.zw;
-    vec4 lit = uColor * texture(uMainTex, uv);
-#ifdef CUTOUT
-    if (lit.a < uCutoff) discard;
-#endif
-#ifdef UNLIT
-    vec3 col = lit.rgb;
-#else
+// The interpolated normal bent by the normal map (+X right, +Y up in the picture, as glTF has
+// it), turned to the viewer on back faces when `twoSided`.
+vec3 SurfaceNormal(vec2 uv, bool twoSided) {
     vec3 n = normalize(vNormal);
-#ifndef OUTLINE
-    if (!gl_FrontFacing) n = -n;
+#ifdef NORMAL_MAP
+    vec3 t = vTangent.xyz - n * dot(n, vTangent.xyz);
+    if (dot(t, t) > 1e-12) {
+        t = normalize(t);
+        vec3 b = cross(n, t) * (vTangent.w < 0.0 ? -1.0 : 1.0);
+        vec3 m = texture(uNormalMap, uv).xyz * 2.0 - 1.0;
+        m.xy *= uBumpScale;
+        n = normalize(t * m.x + b * m.y + n * m.z);
+    }
 #endif
-    // Toon step: shadow and shading grade are 1, so the light term is N.L.
-    float x = dot(n, uLightDir);
-    float lo = uShadeShift;
-    float hi = mix(1.0, uShadeShift, uShadeToony);
-    float t = clamp((x - lo) / max(hi - lo, 1e-5), 0.0, 1.0);
-    vec3 shade = uShadeColor.rgb * texture(uShadeTex, uv).rgb;
-    vec3 col = min(mix(shade, lit.rgb, t) * uLightColor + lit.rgb * uAmbient, lit.rgb);
-#ifdef RIM
-    vec3 v = normalize(uCameraPos - vWorldPos);
-    float rimBase = clamp(1.0 - dot(n, v) + uRimLift, 0.0, 1.0);
-    vec3 rim = pow(rimBase, max(uRimFresnelPower, 1e-4)) * uRimColor.rgb * texture(uRimTex, uv).rgb;
-    col += rim * mix(vec3(1.0), uLightColor + uAmbient, uRimLightingMix);
-#endif
-#ifdef EMISSION
-    col += uEmissionColor.rgb * texture(uEmissionMap, uv).rgb;
-#endif
-#ifdef OUTLINE
-    vec3 outline = uOutlineColor.rgb;
-    if (uOutlineColorMode > 0.5) outline *= mix(vec3(1.0), col, uOutlineLightingMix);
-    col = outline;
-#endif
-#endif
-    fragColor = vec4(LinearToSrgb(col), uAlphaMode == 2 ? lit.a : 1.0);
+    return twoSided && !gl_FrontFacing ? -n : n;
 }
 )GLSL";
 }

@@ -5,9 +5,12 @@
 namespace Engine::Detail {
 
 // GLSL ES 3.00 bodies without the #version line; the library prepends it and the variant's
-// defines (SKINNED, CUTOUT, OUTLINE, UNLIT, EMISSION, RIM).
+// defines (UNLIT, PBR and one per ProgramFeature). A scene fragment shader is the common part
+// followed by its kind's body.
 std::string_view SceneVertexSource();
-std::string_view SceneFragmentSource();
+std::string_view SceneFragmentCommonSource();
+std::string_view ToonFragmentSource(); // toon (VRM MToon) and unlit
+std::string_view PbrFragmentSource();  // glTF metallic-roughness
 std::string_view UiVertexSource();
 std::string_view UiFragmentSource();
 std::string_view GuiVertexSource();

@@ -1,0 +1,104 @@
+#include "ImportFixture.h"
+
+#include "../VrmParse/TestGlb.h"
+
+#include "Engine/Math/Math.h"
+#include "Engine/Rendering/Camera.h"
+#include "Engine/Rendering/Image.h"
+#include "Engine/Rendering/ReadPixels.h"
+#include "Engine/Rendering/RenderTexture.h"
+
+#include <cstdlib>
+#include <functional>
+
+namespace VrmImportTests {
+namespace {
+
+constexpr int Size = 256;
+
+// Godette as the file has it and in copies whose MToon materials gain a texture property; each
+// copy's picture is compared with the original's.
+class FixtureCopyRendering : public ImportTest {
+protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        Engine::SceneObject& o = runtime->CreateObject("Camera");
+        o.GetTransform().SetPosition({0.0f, 1.25f, 1.6f});
+        o.GetTransform().SetRotation(Engine::Math::LookRotation({0.0f, 0.0f, -1.0f}));
+        camera_ = &o.AddComponent<Engine::Camera>();
+        camera_->SetBackgroundColor({0, 0, 1, 1});
+        camera_->SetTargetTexture(std::make_shared<Engine::RenderTexture>(Size, Size));
+    }
+
+    // The picture of `bytes`, the avatar shown for one frame and then disposed of.
+    std::vector<std::uint8_t> Picture(const std::vector<std::uint8_t>& bytes) {
+        Answer answer;
+        auto context = Start(bytes, answer);
+        EXPECT_TRUE(RunUntilAnswered(answer));
+        EXPECT_EQ(answer.loaded, 1) << answer.Message();
+        context->ShowMeshes();
+        RunFrames(1);
+        auto pixels = Engine::ReadPixels(*camera_->TargetTexture());
+        context.reset();
+        RunFrames(1);
+        return pixels;
+    }
+
+    // Godette with every MToon material's `property` set to a new 1x1 texture of `grey`.
+    static std::vector<std::uint8_t> WithTexture(const std::vector<std::uint8_t>& original, const char* property,
+                                                 std::uint8_t grey) {
+        const auto png = std::filesystem::temp_directory_path() / ("stage-material-" + std::to_string(grey) + ".png");
+        const std::uint8_t rgba[] = {grey, grey, grey, 255};
+        Engine::WritePng(png, 1, 1, rgba);
+        const std::vector<std::uint8_t> encoded = ReadFile(png);
+        std::filesystem::remove(png);
+
+        VrmParseTest::GlbParts parts = VrmParseTest::SplitGlb(original);
+        auto& j = parts.json;
+        while (parts.bin.size() % 4) parts.bin.push_back(0);
+        j["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", parts.bin.size()}, {"byteLength", encoded.size()}});
+        parts.bin.insert(parts.bin.end(), encoded.begin(), encoded.end());
+        j["buffers"][0]["byteLength"] = parts.bin.size();
+        j["images"].push_back({{"bufferView", j["bufferViews"].size() - 1}, {"mimeType", "image/png"}});
+        j["textures"].push_back({{"source", j["images"].size() - 1}});
+        for (auto& m : j["extensions"]["VRM"]["materialProperties"])
+            if (m["shader"] == "VRM/MToon") m["textureProperties"][property] = j["textures"].size() - 1;
+        return VrmParseTest::BuildGlb(parts);
+    }
+
+    static int Differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        int count = 0;
+        for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a[i + std::size_t(c)]) - int(b[i + std::size_t(c)])) > 8) {
+                    ++count;
+                    break;
+                }
+        return count;
+    }
+
+    Engine::Camera* camera_ = nullptr;
+};
+
+// The two the comparison with the reference renderer found missing: a matcap adds light where
+// it is not black, and an outline-width texture removes the outlines where it is black.
+TEST_F(FixtureCopyRendering, MatcapAndOutlineWidthTextureChangeTheAvatarOnlyWhereTheySaySo) {
+    if (!std::filesystem::exists(GodettePath)) GTEST_SKIP() << "fixture not found: " << GodettePath;
+    const auto original = ReadFile(GodettePath);
+    const auto plain = Picture(original);
+    struct Case {
+        const char* property;
+        std::uint8_t grey;
+        bool changes;
+    };
+    for (const Case& c : {Case{"_SphereAdd", 160, true}, Case{"_SphereAdd", 0, false},
+                          Case{"_OutlineWidthTexture", 0, true}, Case{"_OutlineWidthTexture", 255, false}}) {
+        SCOPED_TRACE(std::string(c.property) + " grey " + std::to_string(c.grey));
+        const int differing = Differing(plain, Picture(WithTexture(original, c.property, c.grey)));
+        if (c.changes) EXPECT_GT(differing, 200);
+        else EXPECT_EQ(differing, 0);
+    }
+}
+
+} // namespace
+} // namespace VrmImportTests

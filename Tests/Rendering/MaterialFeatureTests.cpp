@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 
+#include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Light.h"
 #include "Engine/Rendering/Tangents.h"
 
@@ -180,6 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](Material& m) { m.SetTexture("_BumpMap", NormalTexel(TiltedUp)); },
                                   [](Material& m) {
                                       m.SetTexture("_BumpMap", NormalTexel({0, 0, 1}));
+                                  }},
+                      FeatureCase{"AlphaMask", ShaderKind::Pbr, FromTheFront,
+                                  [](Material& m) { m.SetBlendMode(BlendMode::Cutout); },
+                                  [](Material& m) { m.SetTexture("_MainTex", Solid(255, 255, 255, 100)); },
+                                  [](Material& m) { m.SetTexture("_MainTex", Solid(255, 255, 255, 160)); }},
+                      FeatureCase{"AlphaBlend", ShaderKind::Pbr, FromTheFront,
+                                  [](Material& m) { m.SetBlendMode(BlendMode::Transparent); },
+                                  [](Material& m) {
+                                      m.SetColor("_Color", {0.5f, 0.5f, 0.5f, 0.5f});
+                                  },
+                                  [](Material& m) {
+                                      m.SetColor("_Color", {0.5f, 0.5f, 0.5f, 1});
                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -431,6 +444,30 @@ TEST_F(MaterialRenderingTest, MetallicRoughnessIsLitByDirectionAndTwoSided) {
     RunFrames();
     EXPECT_GT(Read(behind).AtFraction(0.5f, 0.5f).r, 200);
     r.SetEnabled(false);
+}
+
+} // namespace
+} // namespace RenderTests
+
+namespace RenderTests {
+namespace {
+
+// Warming a material up compiles exactly what its draws use: after a frame has drawn it with
+// its outline, warming it up again has nothing left to compile.
+TEST_F(MaterialRenderingTest, WarmUpCoversWhatTheDrawsUse) {
+    auto quad = QuadMesh(1, 1);
+    quad->RecalculateTangents();
+    auto material = std::make_shared<Material>(ShaderKind::Toon);
+    material->SetTexture("_BumpMap", NormalTexel(TiltedUp));
+    material->SetTexture("_SphereAdd", Solid(40, 40, 40));
+    material->SetTexture("_UvAnimMaskTexture", Solid(255, 255, 255));
+    material->SetFloat("_UvAnimScrollX", 0.1f);
+    material->SetFloat("_OutlineWidthMode", 2);
+    material->SetFloat("_OutlineColorMode", 1);
+    AddRenderer(quad, material);
+    AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16);
+    RunFrames();
+    EXPECT_EQ(device->Core().shaders->WarmUp(*material, false, true), 0);
 }
 
 } // namespace

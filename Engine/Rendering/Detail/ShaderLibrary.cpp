@@ -195,4 +195,16 @@ ShaderProgram& ShaderLibrary::Get(ProgramVariant variant) {
     return *slot;
 }
 
+int ShaderLibrary::WarmUp(const Material& material, bool skinned, bool hasTangents) {
+    int made = 0;
+    for (const bool outline : {false, true}) {
+        if (outline && !HasOutline(material)) continue;
+        const ProgramVariant variant = VariantFor(material, skinned, hasTangents, outline);
+        if (Has(variant)) continue;
+        Get(variant);
+        ++made;
+    }
+    return made;
+}
+
 } // namespace Engine::Detail

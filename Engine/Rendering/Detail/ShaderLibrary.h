@@ -8,6 +8,10 @@
 #include <memory>
 #include <unordered_map>
 
+namespace Engine {
+class Material;
+}
+
 namespace Engine::Detail {
 
 struct DeviceCore;
@@ -114,6 +118,9 @@ public:
     // Throws GraphicsDeviceError with the compiler's log when a variant does not build.
     ShaderProgram& Get(ProgramVariant variant);
     bool Has(ProgramVariant variant) const { return programs_.count(variant.Key()) != 0; }
+    // Compiles every program a draw of `material` can use (its outline pass too, whatever the
+    // quality level), so that no draw compiles one. Returns how many were new.
+    int WarmUp(const Material& material, bool skinned, bool hasTangents);
     // A number no camera pass on this device had before, for ShaderProgram::cameraStamp.
     std::uint64_t NewCameraStamp() { return ++cameraStamps_; }
 

@@ -8,8 +8,10 @@
 #include "Engine/Rendering/ReadPixels.h"
 #include "Engine/Rendering/RenderTexture.h"
 
+#include <array>
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 namespace VrmImportTests {
 namespace {
@@ -44,11 +46,12 @@ protected:
         return pixels;
     }
 
-    // Godette with every MToon material's `property` set to a new 1x1 texture of `grey`.
+    // Godette with every MToon material's `property` set to a new 1x1 texture of `colour`.
     static std::vector<std::uint8_t> WithTexture(const std::vector<std::uint8_t>& original, const char* property,
-                                                 std::uint8_t grey) {
-        const auto png = std::filesystem::temp_directory_path() / ("stage-material-" + std::to_string(grey) + ".png");
-        const std::uint8_t rgba[] = {grey, grey, grey, 255};
+                                                 const std::array<std::uint8_t, 3>& colour) {
+        const auto png = std::filesystem::temp_directory_path() /
+                         ("stage-material-" + std::to_string(::getpid()) + "-" + property + ".png");
+        const std::uint8_t rgba[] = {colour[0], colour[1], colour[2], 255};
         Engine::WritePng(png, 1, 1, rgba);
         const std::vector<std::uint8_t> encoded = ReadFile(png);
         std::filesystem::remove(png);
@@ -80,23 +83,29 @@ protected:
     Engine::Camera* camera_ = nullptr;
 };
 
-// The two the comparison with the reference renderer found missing: a matcap adds light where
-// it is not black, and an outline-width texture removes the outlines where it is black.
-TEST_F(FixtureCopyRendering, MatcapAndOutlineWidthTextureChangeTheAvatarOnlyWhereTheySaySo) {
+// What the comparison with the reference renderer found missing: a matcap adds light where it
+// is not black, an outline-width texture removes the outlines where it is black, and a normal
+// map bends the shading where it is not flat (the meshes get tangents made for it).
+TEST_F(FixtureCopyRendering, MatcapOutlineWidthAndNormalMapChangeTheAvatarOnlyWhereTheySaySo) {
     if (!std::filesystem::exists(GodettePath)) GTEST_SKIP() << "fixture not found: " << GodettePath;
     const auto original = ReadFile(GodettePath);
     const auto plain = Picture(original);
     struct Case {
         const char* property;
-        std::uint8_t grey;
+        std::array<std::uint8_t, 3> colour;
         bool changes;
     };
-    for (const Case& c : {Case{"_SphereAdd", 160, true}, Case{"_SphereAdd", 0, false},
-                          Case{"_OutlineWidthTexture", 0, true}, Case{"_OutlineWidthTexture", 255, false}}) {
-        SCOPED_TRACE(std::string(c.property) + " grey " + std::to_string(c.grey));
-        const int differing = Differing(plain, Picture(WithTexture(original, c.property, c.grey)));
+    const Case cases[] = {
+        {"_SphereAdd", {160, 160, 160}, true},     {"_SphereAdd", {0, 0, 0}, false},
+        {"_OutlineWidthTexture", {0, 0, 0}, true}, {"_OutlineWidthTexture", {255, 255, 255}, false},
+        {"_BumpMap", {230, 128, 160}, true},  // bent towards +X
+        {"_BumpMap", {128, 128, 255}, false}, // flat, to within the texel's rounding
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + (c.changes ? " changes" : " keeps"));
+        const int differing = Differing(plain, Picture(WithTexture(original, c.property, c.colour)));
         if (c.changes) EXPECT_GT(differing, 200);
-        else EXPECT_EQ(differing, 0);
+        else EXPECT_LE(differing, 2);
     }
 }
 

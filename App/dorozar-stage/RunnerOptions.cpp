@@ -1,5 +1,6 @@
 #include "RunnerOptions.h"
 
+#include "Script.h"
 #include "TraceRegistry.h"
 
 #include <algorithm>
@@ -116,8 +117,8 @@ RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, con
             options.script = text;
         } else if (flag == "--frames") {
             std::int64_t frames = 0;
-            if (!needValue(text) || !ParseNumber(text, frames) || frames < 0)
-                return fail("--frames needs a whole number of at least 0");
+            if (!needValue(text) || !ParseNumber(text, frames) || frames < 0 || frames > LastFrame)
+                return fail("--frames needs a whole number from 0 to " + std::to_string(LastFrame));
             options.frames = frames;
         } else if (flag == "--fps") {
             double fps = 0;

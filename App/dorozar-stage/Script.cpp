@@ -103,12 +103,15 @@ ScriptMessage ReadLine(const std::string& text, std::int64_t previousFrame, cons
             it->is_number_integer() &&
             (!it->is_number_unsigned() ||
              it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
-        if (!integer || it->get<std::int64_t>() < 1) throw LineError{"\"frame\" must be a whole number of at least 1"};
+        if (!integer || it->get<std::int64_t>() < 1 || it->get<std::int64_t>() > LastFrame)
+            throw LineError{"\"frame\" must be a whole number from 1 to " + std::to_string(LastFrame)};
         message.frame = it->get<std::int64_t>();
         if (message.frame < previousFrame)
             throw LineError{"frame " + std::to_string(message.frame) + " comes before frame " +
                             std::to_string(previousFrame) + " of an earlier line"};
     } else {
+        if (previousFrame >= LastFrame)
+            throw LineError{"the line would run after frame " + std::to_string(LastFrame) + ", the last a run has"};
         message.frame = previousFrame + 1;
     }
     return message;

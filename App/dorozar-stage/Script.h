@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The last frame a run can reach: a whole 32-bit count, years of frames at any rate, so frame
+// arithmetic never nears the ends of its 64-bit type.
+inline constexpr std::int64_t LastFrame = 2147483647;
+
 // One host message of a runner script, with the frame at whose start it runs (from 1).
 struct ScriptMessage {
     std::int64_t frame = 1;

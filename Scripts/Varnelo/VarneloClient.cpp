@@ -4,6 +4,7 @@
 #include "ApiClient/V1/Client/OAuthClient.h"
 #include "ApiClient/V1/Client/VarneloApiClient.h"
 #include "ApiClient/V1/Result/ExceptionText.h"
+#include "ApiClient/V1/Result/FailureText.h"
 #include "ApiClient/V1/TaskExtension/TaskExtension.h"
 #include "ApiClient/V1/VarneloClientManager.h"
 #include "Engine/Core/Log.h"
@@ -155,10 +156,16 @@ Engine::Task<> VarneloClient::loadVRMAsync(std::string fileId) {
     Engine::Ref<VarneloClient> self(this);
     auto ignoreProgress = std::make_shared<Engine::Progress<float>>();
     std::vector<std::uint8_t> bytes;
+    std::exception_ptr failure;
     try {
         bytes = co_await V1::TaskExtension::ToTask(_varneloApiClient->FetchFileAsync(fileId), ignoreProgress);
     } catch (...) {
-        co_return; // a failed download reaches neither callback
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The host hears of it through no bridge call, so the log is where it is told.
+        Engine::Log::Warning("the avatar file \"" + fileId + "\" could not be downloaded: " + V1::FailureText(failure));
+        co_return;
     }
     if (!self) co_return;
     auto* loader = avatarLoader.Get();

@@ -122,9 +122,18 @@ TEST_F(OAuthClientTest, OnlyTheLatestPageCanBeExchanged) {
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_TRUE(client->OnTokenRegisteredAsync()->KeepWaiting());
 
-    client->SetQueryParameter(RedirectQuery(opened[1]));
+    std::string latest = RedirectQuery(opened[1]);
+    client->SetQueryParameter(latest);
     EXPECT_TRUE(RunUntil([&] { return !client->OnTokenRegisteredAsync()->KeepWaiting(); }));
     EXPECT_TRUE(client->OnTokenRegisteredAsync()->IsCompleted());
+
+    // The state is spent by its first redirect: the same one delivered again asks for nothing.
+    server.ClearRequests();
+    log.Clear();
+    client->SetQueryParameter(latest);
+    EXPECT_TRUE(log.Contains("State Parameter is invalid"));
+    for (int i = 0; i < 5; ++i) runtime.RunFrame(1.0f / 60);
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(OAuthClientTest, MalformedRedirectQueriesAreRefusedWithoutARequest) {

@@ -1,4 +1,5 @@
 #include "ApiClient/V1/Result/ArrayDataDto.h"
+#include "ApiClient/V1/Result/DateTime.h"
 #include "ApiClient/V1/Result/ItemMetadataDto.h"
 #include "ApiClient/V1/Result/OAuthTokensDto.h"
 #include "ApiClient/V1/Result/PexLicenseMetadata.h"
@@ -9,6 +10,7 @@
 #include <date/date.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,15 @@ TEST(ResultModel, CreatedAtHonoursTheZoneDesignator) {
                             "\"2023-05-06T07:08:09+09:00 x\""}) {
         EXPECT_THROW(Convert(Item("\"character\"", "{}", bad)), DateTimeFormatError) << bad;
     }
+    // Well-formed but beyond what the nanosecond clock holds: refused, never wrapped around.
+    for (const char* far : {"\"9999-12-31T23:59:59Z\"", "\"2262-04-12T00:00:00Z\"", "\"0001-01-01T00:00:00Z\"",
+                            "\"1677-01-01\"", "\"9999-12-31T23:59:59+14:00\""}) {
+        EXPECT_THROW(Convert(Item("\"character\"", "{}", far)), DateTimeRangeError) << far;
+    }
+    EXPECT_EQ(Convert(Item("\"character\"", "{}", "\"2261-12-31T23:59:59Z\"")).CreatedAt().Value(),
+              date::sys_days(date::December / 31 / 2261) + 23h + 59min + 59s);
+    EXPECT_EQ(Convert(Item("\"character\"", "{}", "\"1678-01-01T00:00:00Z\"")).CreatedAt().Value(),
+              date::sys_days(date::January / 1 / 1678) + 0s);
 }
 
 TEST(ResultModel, TokenLifetimeBecomesAnAbsoluteInstant) {
@@ -229,6 +240,15 @@ TEST(ResultModel, TokenLifetimeBecomesAnAbsoluteInstant) {
     auto converted = dto.ConvertTo().ExpiresIn();
     EXPECT_GE(converted, before + 60s);
     EXPECT_LE(converted, std::chrono::system_clock::now() + 60s);
+
+    // Lifetimes past the clock's ends fail the conversion instead of wrapping into the past.
+    for (std::int64_t far : {std::int64_t{9'300'000'000}, std::numeric_limits<std::int64_t>::max(),
+                             std::numeric_limits<std::int64_t>::min(), std::int64_t{-11'000'000'000}}) {
+        dto.expires_in = far;
+        EXPECT_THROW(dto.ConvertTo(noon), DateTimeRangeError) << far;
+    }
+    dto.expires_in = 100LL * 365 * 24 * 3600;
+    EXPECT_GT(dto.ConvertTo(noon).ExpiresIn(), noon);
 }
 
 TEST(ResultModel, ListEnvelopes) {

@@ -162,6 +162,19 @@ TEST(RunnerScript, AMalformedLineStopsTheRunBeforeFrameOne) {
          "script line 1: \"frame\" must be a whole number"},
         {ProviderLine("InitEmote", "", 5) + ProviderLine("InitEmote", "", 3),
          "script line 2: frame 3 comes before frame 5"},
+        {R"({"frame":2147483648,"object":"A","method":"M"})"
+         "\n",
+         "script line 1: \"frame\" must be a whole number from 1 to 2147483647"},
+        {R"({"frame":9223372036854775807,"object":"A","method":"M"})"
+         "\n"
+         R"({"object":"A","method":"M"})"
+         "\n",
+         "script line 1: \"frame\" must be a whole number from 1 to 2147483647"},
+        {R"({"frame":2147483647,"object":"A","method":"M"})"
+         "\n"
+         R"({"object":"A","method":"M"})"
+         "\n",
+         "script line 2: the line would run after frame 2147483647"},
         {R"({"object":"A","method":"M","args":"x"})"
          "\n",
          "script line 1: unknown key \"args\""},
@@ -227,6 +240,7 @@ TEST(RunnerFlags, RefuseBadArgumentsBeforeAnyFrame) {
         {{"--fps", "abc"}, "--fps needs a number above 0"},
         {{"--frames", "-1"}, "--frames needs a whole number"},
         {{"--frames"}, "--frames needs a whole number"},
+        {{"--frames", "2147483648"}, "--frames needs a whole number from 0 to 2147483647"},
         {{"--seed", "x"}, "--seed needs a whole number"},
         {{"--script", "no/such/script.jsonl"}, "cannot read the script no/such/script.jsonl"},
         {{"--scene", "no/such/scene.json"}, "cannot make the stage from the scene no/such/scene.json"},

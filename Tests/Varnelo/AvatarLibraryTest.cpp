@@ -81,10 +81,29 @@ TEST_F(CoordinatorTest, AFileThatDoesNotDownloadOrDoesNotParseEndsWithoutABridge
     ASSERT_TRUE(LinkWithStoredToken());
     const Names linked = Calls();
 
-    // Unknown to the service: the download fails before the loader is involved.
-    stage->Send("LoadVRMFromNative", "file-unknown");
-    ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/files/file-unknown").empty(); }));
-    stage->Settle();
+    // A file unknown to the service, or one that does not decrypt: the download fails before the
+    // loader is involved, and the log names the file and the reason.
+    VarneloDevServer::Fault damaged = Answer(std::string("/files/") + AvatarFileId, std::string(64, 'x'));
+    damaged.contentType = "application/octet-stream";
+    stage->Server().InjectFault(damaged);
+    const struct {
+        std::string fileId;
+        std::string reason;
+    } failures[] = {{"file-unknown", "(status 404)"}, {AvatarFileId, "padding check failed"}};
+    for (const auto& failure : failures) {
+        const std::size_t logged = stage->Log().Entries().size();
+        stage->Send("LoadVRMFromNative", failure.fileId);
+        ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/files/" + failure.fileId).empty(); }));
+        stage->Settle();
+        std::vector<std::string> warnings;
+        auto entries = stage->Log().Entries();
+        for (std::size_t n = logged; n < entries.size(); ++n)
+            if (entries[n].level == Engine::LogLevel::Warning) warnings.push_back(entries[n].text);
+        ASSERT_EQ(warnings.size(), 1u) << failure.fileId;
+        EXPECT_NE(warnings[0].find("\"" + failure.fileId + "\""), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(failure.reason), std::string::npos) << warnings[0];
+        EXPECT_EQ(warnings[0].find("::"), std::string::npos) << "no type names: " << warnings[0];
+    }
 
     // The stand-in's prop file is no GLB: the loader refuses it at once, while being handed it.
     stage->Send("LoadVRMFromNative", "file-lantern");

@@ -190,6 +190,8 @@ void OAuthClient::FetchAccessToken(const std::string& authorizationCode, const s
         Engine::Log::Error("State Parameter is invalid");
         return;
     }
+    // Spent by its first redirect: a second delivery of the same one exchanges nothing.
+    _state.reset();
     FetchAccessTokenAsync(authorizationCode)
         ->On([](const OAuthTokens&) {},
              [](std::exception_ptr error) {

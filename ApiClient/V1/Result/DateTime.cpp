@@ -2,6 +2,7 @@
 
 #include <date/date.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -40,9 +41,23 @@ std::size_t OffsetStart(std::string_view text) {
     return sign;
 }
 
+// The year is checked before the whole text is read: a far date would overflow the nanosecond
+// count inside the read.
+void CheckYear(std::string_view text) {
+    std::string_view digits = text.substr(0, text.find('-', 1));
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    long long year = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), year);
+    if (error != std::errc() || end != digits.data() + digits.size()) return; // no year: the read says so
+    if (year < DateTime::FirstYear || year > DateTime::LastYear)
+        throw DateTimeRangeError("date-time \"" + std::string(text) + "\" is outside the years " +
+                                 std::to_string(DateTime::FirstYear) + " to " + std::to_string(DateTime::LastYear));
+}
+
 } // namespace
 
 DateTime DateTime::Parse(std::string_view text) {
+    CheckYear(text);
     std::optional<TimePoint> value;
     DateTimeKind kind = DateTimeKind::Unspecified;
     if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) {

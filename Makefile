@@ -4,7 +4,9 @@ PRESET ?= release
 BUILD := build/$(PRESET)
 CTEST_FLAGS ?=
 
-.PHONY: all setup configure build demo test test-asan format bench clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all setup configure build demo test test-asan fuzz format bench clean
 
 all: build
 
@@ -27,6 +29,13 @@ test: build
 # driver's thread-local storage, after the tests passed; a second try tells that from a failure.
 test-asan:
 	@$(MAKE) PRESET=asan CTEST_FLAGS="--repeat until-pass:2" test
+
+# Every fuzz target for FUZZ_SECONDS each (libFuzzer, clang, ASan and UBSan) in build/fuzz;
+# FUZZ_TARGETS=name,... picks some. New inputs stay in build/fuzz/corpus, findings in build/fuzz/findings.
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+	@./Tools/run-fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build
 	@./Tools/run-benchmarks $(BUILD)

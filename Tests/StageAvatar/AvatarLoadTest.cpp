@@ -69,13 +69,15 @@ TEST_F(AvatarLoadTest, AMissingFileAnswersNothingAndKeepsTheAvatar) {
     const std::size_t live = Device().LiveObjects();
     rig->bridge.Clear();
 
-    Engine::LogCapture log;
-    const std::string missing = "/no/such/dir/avatar.vrm";
-    rig->Queue("Avatar", "LoadVRMFromPath", missing);
-    rig->Frames(30);
-    EXPECT_EQ(rig->LoadAnswers(), 0u);
-    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
-    EXPECT_TRUE(log.Contains(missing));
+    // Absent, or a device that would be read without end.
+    for (const std::string missing : {"/no/such/dir/avatar.vrm", "/dev/zero"}) {
+        Engine::LogCapture log;
+        rig->Queue("Avatar", "LoadVRMFromPath", missing);
+        rig->Frames(30);
+        EXPECT_EQ(rig->LoadAnswers(), 0u);
+        EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+        EXPECT_TRUE(log.Contains(missing));
+    }
     EXPECT_TRUE(avatar) << "a read failure leaves the avatar alone";
     EXPECT_EQ(Avatar(), avatar.Get());
     EXPECT_EQ(Device().LiveObjects(), live);

@@ -247,7 +247,8 @@ void BodyBuilder::addArm(int side, Primitive& skin, Primitive& clothes) const {
         [](float t) {
             const float x = s0 + (s1 - s0) * t;
             const float puff = std::clamp((x - puff0) / (s1 - puff0), 0.0f, 1.0f);
-            return armRadius().first(x) + 0.005f + 0.016f * std::pow(std::sin(pi * puff), 0.7f);
+            // At the end sin(pi) rounds to just below zero, whose fractional power is NaN.
+            return armRadius().first(x) + 0.005f + 0.016f * std::pow(std::max(0.0f, std::sin(pi * puff)), 0.7f);
         },
         up, 18 * detail_, 12 * detail_, ClothesAtlas::sleeve, arm));
 }

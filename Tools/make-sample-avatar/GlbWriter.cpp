@@ -79,6 +79,14 @@ public:
 
     template <typename T>
     int accessor(const std::vector<T>& items, int componentType, int type, int target, bool bounds = false) {
+        // A viewer may draw NaN as nothing or as everything; the file must not carry one.
+        if (componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+            const auto* values = reinterpret_cast<const float*>(items.data());
+            for (size_t i = 0; i < items.size() * sizeof(T) / sizeof(float); ++i)
+                if (!std::isfinite(values[i]))
+                    throw std::runtime_error("accessor " + std::to_string(m_.accessors.size()) +
+                                             " would hold a non-finite value");
+        }
         tinygltf::Accessor a;
         a.bufferView = view(items.data(), items.size() * sizeof(T), target);
         a.componentType = componentType;

@@ -47,7 +47,7 @@ glm::vec3 mirrored(glm::vec3 p, int side) { return {side < 0 ? p.x : -p.x, p.y, 
 } // namespace
 
 HairBuilder::HairBuilder(Skeleton& skeleton, const HeadShape& head, int detail)
-    : skeleton_(skeleton), head_(head), detail_(detail), headBone_(skeleton.find("Head")) {
+    : head_(head), detail_(detail), headBone_(skeleton.find("Head")) {
     for (int side : {-1, 1}) {
         tails_.push_back(addChain(skeleton, "TwinTail", side,
                                   {{-0.115f, 1.475f, 0.095f},

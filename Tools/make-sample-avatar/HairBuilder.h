@@ -37,7 +37,6 @@ private:
     void addSideLock(const Chain& chain, int side, Primitive& hair) const;
     void addTwinTail(const Chain& chain, Primitive& hair, Primitive& bobbles) const;
 
-    const Skeleton& skeleton_;
     const HeadShape& head_;
     int detail_;
     int headBone_;

@@ -53,7 +53,7 @@ std::shared_ptr<Engine::WebRequest> SecretRequest(const std::string& url, const 
 }
 
 Engine::Routine TokenRequest(std::string url, std::string body, Engine::TransferLimits limits,
-                             std::shared_ptr<ICallbacks<OAuthTokens>> callback,
+                             JsonResultParser resultParser, std::shared_ptr<ICallbacks<OAuthTokens>> callback,
                              std::shared_ptr<ICallbacks<OAuthTokens>> registered) {
     std::shared_ptr<Engine::WebRequest> request;
     std::exception_ptr error;
@@ -78,7 +78,7 @@ Engine::Routine TokenRequest(std::string url, std::string body, Engine::Transfer
     }
     std::optional<OAuthTokens> tokens;
     try {
-        tokens = JsonResultParser().Parse<OAuthTokensDto>(request->Text()).ConvertTo();
+        tokens = resultParser.Parse<OAuthTokensDto>(request->Text()).ConvertTo();
     } catch (...) {
         error = std::current_exception();
     }
@@ -220,7 +220,9 @@ std::shared_ptr<Callbacks<OAuthTokens>> OAuthClient::StartTokenRequest(const std
     PreferenceSetting setting = _setting ? *_setting : PreferenceSetting{};
     OAuthTokenRequestDto body(grantType, setting.ClientId, setting.ClientSecret, setting.RedirectUri, accessCode,
                               _codeVerifier.value_or(""), refreshToken);
-    Run(TokenRequest(_apiBasePath + "/oauth/token", body.ToJson(), _limits, callback, _oauthTokensCallBack), *callback);
+    Run(TokenRequest(_apiBasePath + "/oauth/token", body.ToJson(), _limits, _resultParser, callback,
+                     _oauthTokensCallBack),
+        *callback);
     return callback;
 }
 

@@ -9,6 +9,7 @@
 #include "ApiClient/V1/Client/VarneloApiClient.h"
 #include "ApiClient/V1/VarneloClientManager.h"
 #include "Engine/Net/WebRequest.h"
+#include "Host/RecordingBridge.h"
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
 
@@ -34,6 +35,7 @@ public:
         config.headless_graphics = 1;
         stage_ = stage_create(&config);
         if (!stage_) return;
+        Host::StageOf(stage_)->SetHostInterop(&host_);
         stage_send_message(stage_, "MainCamera", "InitScreenResolution", R"({"width":360,"height":640})");
         next_ = Clock::now();
         for (int i = 0; i < 5; ++i) Frame();
@@ -55,6 +57,7 @@ public:
     }
 
 private:
+    Host::RecordingBridge host_;
     stage_t* stage_ = nullptr;
     Clock::time_point next_;
 };

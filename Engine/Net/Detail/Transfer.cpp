@@ -120,7 +120,7 @@ size_t Transfer::WriteBody(char* data, size_t size, size_t count, void* user) {
 size_t Transfer::Receive(const char* data, size_t bytes) {
     const std::size_t limit = spec_.limits.maxAnswerBytes;
     if (bytes > limit - std::min(received_, limit)) {
-        failure_ = "the answer is longer than the limit of " + Bytes(limit);
+        stop_ = Stop::TooLong;
         return 0;
     }
     received_ += bytes;
@@ -138,7 +138,7 @@ size_t Transfer::Receive(const char* data, size_t bytes) {
         response_.insert(response_.end(), data, data + bytes);
     } catch (const std::bad_alloc&) {
         std::vector<std::uint8_t>().swap(response_);
-        failure_ = "out of memory holding the answer after " + Bytes(received_);
+        stop_ = Stop::OutOfMemory;
         return 0;
     }
     return bytes;
@@ -155,8 +155,7 @@ int Transfer::OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_
         self->lastMoved_ = dlNow + ulNow;
         self->movedAt_ = now;
     } else if (now - self->movedAt_ >= self->spec_.limits.stallTimeout) {
-        self->failure_ = "the connection stalled: nothing arrived for " +
-                         std::to_string(self->spec_.limits.stallTimeout.count()) + " s";
+        self->stop_ = Stop::Stalled;
         return 1;
     }
     return 0;
@@ -180,7 +179,11 @@ void Transfer::Abandon(std::string reason) {
 bool Transfer::EndHop(CURLcode code) {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
     if (code != CURLE_OK) {
-        if (!failure_.empty()) Fail(failure_);
+        const auto& limits = spec_.limits;
+        if (stop_ == Stop::TooLong) Fail("the answer is longer than the limit of " + Bytes(limits.maxAnswerBytes));
+        else if (stop_ == Stop::OutOfMemory) Fail("out of memory holding the answer after " + Bytes(received_));
+        else if (stop_ == Stop::Stalled)
+            Fail("the connection stalled: nothing arrived for " + std::to_string(limits.stallTimeout.count()) + " s");
         else if (code == CURLE_FILESIZE_EXCEEDED)
             Fail("the answer announces more than the limit of " + Bytes(spec_.limits.maxAnswerBytes));
         else Fail(errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code)));

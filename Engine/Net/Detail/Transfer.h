@@ -67,7 +67,8 @@ private:
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
-    std::string failure_; // set by a callback that stopped the transfer
+    // Why a callback stopped the transfer; told in words later, as a callback must not throw.
+    enum class Stop { None, TooLong, OutOfMemory, Stalled } stop_ = Stop::None;
     std::size_t received_ = 0;
     std::vector<std::uint8_t> response_;
     curl_off_t lastMoved_ = -1;

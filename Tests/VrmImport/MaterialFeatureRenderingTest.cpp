@@ -83,9 +83,9 @@ protected:
     Engine::Camera* camera_ = nullptr;
 };
 
-// What the comparison with the reference renderer found missing: a matcap adds light where it
-// is not black, an outline-width texture removes the outlines where it is black, and a normal
-// map bends the shading where it is not flat (the meshes get tangents made for it).
+// On a real avatar: a matcap adds light where it is not black, an outline-width texture removes
+// the outlines where it is black, and a normal map bends the shading where it is not flat (the
+// meshes get tangents made for it).
 TEST_F(FixtureCopyRendering, MatcapOutlineWidthAndNormalMapChangeTheAvatarOnlyWhereTheySaySo) {
     if (!std::filesystem::exists(GodettePath)) GTEST_SKIP() << "fixture not found: " << GodettePath;
     const auto original = ReadFile(GodettePath);

@@ -23,13 +23,44 @@ std::string_view BaseProperty(std::string_view property) {
 
 std::size_t Slot(BlendShapePreset preset) { return static_cast<std::size_t>(preset); }
 
+enum class Category { None, Mouth, Blink, Gaze };
+
+Category CategoryOf(BlendShapePreset preset) {
+    switch (preset) {
+    case BlendShapePreset::A:
+    case BlendShapePreset::I:
+    case BlendShapePreset::U:
+    case BlendShapePreset::E:
+    case BlendShapePreset::O: return Category::Mouth;
+    case BlendShapePreset::Blink:
+    case BlendShapePreset::Blink_L:
+    case BlendShapePreset::Blink_R: return Category::Blink;
+    case BlendShapePreset::LookUp:
+    case BlendShapePreset::LookDown:
+    case BlendShapePreset::LookLeft:
+    case BlendShapePreset::LookRight: return Category::Gaze;
+    default: return Category::None;
+    }
+}
+
+BlendShapeProxy::Override OverrideOf(const BlendShapeProxy::Group& group, Category category) {
+    switch (category) {
+    case Category::Mouth: return group.overrideMouth;
+    case Category::Blink: return group.overrideBlink;
+    case Category::Gaze: return group.overrideLookAt;
+    case Category::None: break;
+    }
+    return BlendShapeProxy::Override::None;
+}
+
 } // namespace
 
 BlendShapeProxy::BlendShapeProxy(Engine::SceneObject& owner) : Component(owner) {}
 BlendShapeProxy::~BlendShapeProxy() = default;
 
-void BlendShapeProxy::SetGroups(std::vector<Group> groups) {
+void BlendShapeProxy::SetGroups(std::vector<Group> groups, Rules rules) {
     groups_ = std::move(groups);
+    rules_ = rules;
     state_.assign(groups_.size(), {});
     morphChannels_.clear();
     materialChannels_.clear();
@@ -117,7 +148,44 @@ float BlendShapeProxy::GetValue(std::string_view groupName) const {
 void BlendShapeProxy::SetGroupValue(std::size_t group, float value) {
     GroupState& s = state_[group];
     s.lastSet = value;
-    float effective = groups_[group].isBinary ? (value >= 0.5f ? 1.0f : 0.0f) : value;
+    if (rules_ == Rules::Vrm1) {
+        Reevaluate();
+        return;
+    }
+    Apply(group, groups_[group].isBinary ? (value >= 0.5f ? 1.0f : 0.0f) : value);
+}
+
+void BlendShapeProxy::Reevaluate() {
+    auto own = [&](std::size_t g) {
+        const float w = std::clamp(state_[g].lastSet, 0.0f, 1.0f);
+        return groups_[g].isBinary ? (w >= 0.5f ? 1.0f : 0.0f) : w;
+    };
+    // The share each category keeps, from the groups outside it, before any is held back.
+    constexpr Category categories[] = {Category::Mouth, Category::Blink, Category::Gaze};
+    float keep[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (Category category : categories) {
+        bool blocked = false;
+        float blended = 0.0f;
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            if (CategoryOf(groups_[g].preset) == category) continue;
+            const float w = own(g);
+            if (!(w > 0.0f)) continue;
+            const Override o = OverrideOf(groups_[g], category);
+            if (o == Override::Block) blocked = true;
+            else if (o == Override::Blend) blended += w;
+        }
+        keep[static_cast<int>(category)] = blocked ? 0.0f : 1.0f - std::clamp(blended, 0.0f, 1.0f);
+    }
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const float f = keep[static_cast<int>(CategoryOf(groups_[g].preset))];
+        float w = own(g) * f;
+        if (groups_[g].isBinary && f < 1.0f) w = 0.0f;
+        Apply(g, w);
+    }
+}
+
+void BlendShapeProxy::Apply(std::size_t group, float effective) {
+    GroupState& s = state_[group];
     if (effective == s.effective) return;
     s.effective = effective;
     for (std::size_t c : s.morphChannels) ApplyMorph(morphChannels_[c]);

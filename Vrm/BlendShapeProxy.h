@@ -26,6 +26,12 @@ namespace Vrm {
 //    material was loaded with.
 // Values are not clamped; a binary group rounds its value to 0 or 1 (at 0.5) before use.
 // The read-back is the value last set, as given, 0 when never set.
+//
+// With the VRM 1.0 rules a group's value is clamped to 0..1 before use, and groups hold back
+// the procedural categories (mouth: A..O, blink: Blink, Blink_L, Blink_R, gaze: LookUp..
+// LookRight) while they show: a group outside a category that blocks it zeroes the category's
+// groups, those that blend it scale them by 1 - (sum of their values), and a binary group of a
+// category that is held back at all shows nothing. Every set then re-evaluates every group.
 class BlendShapeProxy : public Engine::Component, public IBlendShapeProxy {
 public:
     struct MorphBind {
@@ -39,19 +45,25 @@ public:
         std::string property; // "_Color", "_MainTex_ST", ...
         Engine::Vector4 target{0.0f};
     };
+    enum class Override { None, Block, Blend };
+    enum class Rules { Vrm0, Vrm1 };
+
     struct Group {
         std::string name;
         BlendShapePreset preset = BlendShapePreset::Unknown; // Unknown: a custom group
         bool isBinary = false;
         std::vector<MorphBind> morphs;
         std::vector<MaterialBind> materials;
+        Override overrideBlink = Override::None;
+        Override overrideLookAt = Override::None;
+        Override overrideMouth = Override::None;
     };
 
     explicit BlendShapeProxy(Engine::SceneObject& owner);
     ~BlendShapeProxy() override;
 
     // Replaces the groups; the material bases are read from the materials now.
-    void SetGroups(std::vector<Group> groups);
+    void SetGroups(std::vector<Group> groups, Rules rules = Rules::Vrm0);
     std::size_t GroupCount() const { return groups_.size(); }
     const Group& GetGroup(std::size_t index) const { return groups_.at(index); }
 
@@ -82,6 +94,8 @@ private:
     };
 
     void SetGroupValue(std::size_t group, float value);
+    void Reevaluate();
+    void Apply(std::size_t group, float effective);
     void ApplyMorph(const MorphChannel& channel) const;
     void ApplyMaterial(const MaterialChannel& channel) const;
     const Group* FindByName(std::string_view name, std::size_t* index) const;
@@ -89,6 +103,7 @@ private:
     static constexpr std::size_t PresetCount = static_cast<std::size_t>(BlendShapePreset::LookRight) + 1;
 
     std::vector<Group> groups_;
+    Rules rules_ = Rules::Vrm0;
     std::vector<GroupState> state_;
     std::vector<MorphChannel> morphChannels_;
     std::vector<MaterialChannel> materialChannels_;

@@ -376,6 +376,7 @@ void AvatarBuild::MakeComponents() {
     AttachRenderers(doc, assets_);
     AttachAnimator(doc, assets_);
     AttachBlendShapeProxy(doc, assets_);
+    AttachNodeConstraints(doc, assets_);
     AttachSecondary(runtime_, doc, assets_);
     assets_.root->SetActive(true);
 }

@@ -1,6 +1,7 @@
 #include "Vrm/Build/AvatarComponents.h"
 
 #include "Vrm/BlendShapeProxy.h"
+#include "Vrm/NodeConstraints.h"
 #include "Vrm/Build/BuiltAssets.h"
 #include "Vrm/Parse/VrmDocument.h"
 #include "Vrm/SpringBone/VRMSpringBone.h"
@@ -100,20 +101,37 @@ void AttachBlendShapeProxy(const VrmDocument& document, BuiltAssets& assets) {
         return nullptr;
     };
 
+    auto overrideOf = [](ExpressionOverride o) {
+        return o == ExpressionOverride::Block   ? BlendShapeProxy::Override::Block
+               : o == ExpressionOverride::Blend ? BlendShapeProxy::Override::Blend
+                                                : BlendShapeProxy::Override::None;
+    };
+
     std::vector<BlendShapeProxy::Group> groups;
     for (const VrmBlendShapeGroup& source : document.blendShapeGroups) {
         BlendShapeProxy::Group group;
         group.name = source.name;
         group.preset = source.preset;
         group.isBinary = source.isBinary;
+        group.overrideBlink = overrideOf(source.overrideBlink);
+        group.overrideLookAt = overrideOf(source.overrideLookAt);
+        group.overrideMouth = overrideOf(source.overrideMouth);
         for (const VrmBlendShapeBind& bind : source.binds) {
+            if (bind.node >= 0) {
+                // The bind drives this node's instance of the mesh alone.
+                Engine::SceneObject* object = assets.nodes[static_cast<std::size_t>(bind.node)].Get();
+                auto* renderer = object ? object->GetComponent<Engine::SkinnedMeshRenderer>() : nullptr;
+                if (renderer) group.morphs.push_back({{Engine::Ref(renderer)}, bind.morphTarget, bind.weight});
+                continue;
+            }
             if (bind.mesh < 0 || static_cast<std::size_t>(bind.mesh) >= byMesh.size() ||
                 byMesh[std::size_t(bind.mesh)].empty())
                 continue; // a mesh no node draws
             group.morphs.push_back({byMesh[static_cast<std::size_t>(bind.mesh)], bind.morphTarget, bind.weight});
         }
         for (const VrmMaterialValueBind& value : source.materialValues) {
-            auto material = materialNamed(value.materialName);
+            auto material = value.material >= 0 ? assets.materials[static_cast<std::size_t>(value.material)]
+                                                : materialNamed(value.materialName);
             if (!material || !material->HasProperty(value.propertyName)) {
                 Engine::Log::Warning("blend shape " + source.name + ": material value " + value.materialName + "." +
                                      value.propertyName + " has no such material property; left out");
@@ -123,7 +141,28 @@ void AttachBlendShapeProxy(const VrmDocument& document, BuiltAssets& assets) {
         }
         groups.push_back(std::move(group));
     }
-    assets.root->AddComponent<BlendShapeProxy>().SetGroups(std::move(groups));
+    assets.root->AddComponent<BlendShapeProxy>().SetGroups(
+        std::move(groups),
+        document.format == VrmFormat::Vrm1 ? BlendShapeProxy::Rules::Vrm1 : BlendShapeProxy::Rules::Vrm0);
+}
+
+void AttachNodeConstraints(const VrmDocument& document, BuiltAssets& assets) {
+    if (document.nodeConstraints.empty()) return;
+    std::vector<NodeConstraints::Constraint> constraints;
+    for (const VrmNodeConstraint& source : document.nodeConstraints) {
+        NodeConstraints::Constraint c;
+        c.kind = source.kind == NodeConstraintKind::Roll  ? NodeConstraints::Kind::Roll
+                 : source.kind == NodeConstraintKind::Aim ? NodeConstraints::Kind::Aim
+                                                          : NodeConstraints::Kind::Rotation;
+        c.destination = NodeObject(assets, source.node);
+        c.source = NodeObject(assets, source.source);
+        const int axis = static_cast<int>(source.axis);
+        c.axis = Engine::Vector3(0.0f);
+        c.axis[axis / 2] = axis % 2 == 0 ? 1.0f : -1.0f;
+        c.weight = source.weight;
+        constraints.push_back(std::move(c));
+    }
+    assets.root->AddComponent<NodeConstraints>().SetConstraints(std::move(constraints));
 }
 
 void AttachSecondary(Engine::Runtime& runtime, const VrmDocument& document, BuiltAssets& assets) {
@@ -136,7 +175,8 @@ void AttachSecondary(Engine::Runtime& runtime, const VrmDocument& document, Buil
             continue;
         }
         auto& group = node->AddComponent<VRMSpringBoneColliderGroup>();
-        for (const VrmSphereCollider& c : source.colliders) group.colliders.push_back({c.offset, c.radius});
+        for (const VrmSphereCollider& c : source.colliders)
+            group.colliders.push_back({c.offset, c.radius, c.capsule, c.tail});
         colliderGroups.emplace_back(&group);
     }
 
@@ -157,6 +197,20 @@ void AttachSecondary(Engine::Runtime& runtime, const VrmDocument& document, Buil
         for (int g : source.colliderGroups)
             if (g >= 0 && static_cast<std::size_t>(g) < colliderGroups.size() && colliderGroups[std::size_t(g)])
                 spring.colliderGroups.push_back(colliderGroups[static_cast<std::size_t>(g)]);
+        spring.Setup();
+    }
+    for (const VrmSpring& source : secondary.springs) {
+        auto& spring = holder.AddComponent<VRMSpringBone>();
+        spring.comment = source.name;
+        spring.center = NodeObject(assets, source.center);
+        for (std::size_t j = 0; j + 1 < source.joints.size(); ++j) {
+            const VrmSpringJoint& head = source.joints[j];
+            SpringParameters p{head.stiffness, head.gravityPower, head.gravityDir, head.dragForce, head.hitRadius};
+            spring.chain.push_back(
+                {NodeObject(assets, head.node), NodeObject(assets, source.joints[j + 1].node), p});
+        }
+        for (int c : source.colliders)
+            if (colliderGroups[static_cast<std::size_t>(c)]) spring.colliderGroups.push_back(colliderGroups[std::size_t(c)]);
         spring.Setup();
     }
 }

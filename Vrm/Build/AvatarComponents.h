@@ -24,8 +24,11 @@ void AttachAnimator(const VrmDocument& document, BuiltAssets& assets);
 // The root's BlendShapeProxy with every group whose targets exist.
 void AttachBlendShapeProxy(const VrmDocument& document, BuiltAssets& assets);
 
+// VRM 1.0 node constraints, on the root; before the springs, so they run first each frame.
+void AttachNodeConstraints(const VrmDocument& document, BuiltAssets& assets);
+
 // Collider groups on their nodes, and the root's child "secondary" (the file's own node of that
-// name, or a new object) with one VRMSpringBone per bone group, set up from the rest pose.
+// name, or a new object) with one VRMSpringBone per bone group or spring, set up from the rest pose.
 void AttachSecondary(Engine::Runtime& runtime, const VrmDocument& document, BuiltAssets& assets);
 
 } // namespace Vrm::Build

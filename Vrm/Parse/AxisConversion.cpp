@@ -4,22 +4,25 @@
 
 namespace Vrm::Axis {
 
-glm::mat4 Matrix(const glm::mat4& m) {
+glm::mat4 Matrix(const glm::mat4& m, Mirror mirror) {
+    const int axis = Index(mirror);
     glm::mat4 r = m;
-    // Elements whose row or column (but not both) is z change sign.
+    // Elements whose row or column (but not both) is the mirrored axis change sign.
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row)
-            if ((c == 2) != (row == 2)) r[c][row] = -r[c][row];
+            if ((c == axis) != (row == axis)) r[c][row] = -r[c][row];
     return r;
 }
 
-void Points(std::vector<glm::vec3>& values) {
-    for (auto& v : values) v.z = -v.z;
+void Points(std::vector<glm::vec3>& values, Mirror m) {
+    const int axis = Index(m);
+    for (auto& v : values) v[axis] = -v[axis];
 }
 
-void Tangents(std::vector<glm::vec4>& values) {
+void Tangents(std::vector<glm::vec4>& values, Mirror m) {
+    const int axis = Index(m);
     for (auto& t : values) {
-        t.z = -t.z;
+        t[axis] = -t[axis];
         t.w = -t.w;
     }
 }

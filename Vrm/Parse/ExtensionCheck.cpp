@@ -13,7 +13,9 @@ constexpr std::array<std::string_view, 3> CompressionExtensions{"KHR_draco_mesh_
                                                                 "KHR_meshopt_compression"};
 
 // KHR_mesh_quantization only widens the accessor types, which the decoder reads anyway.
-constexpr std::array<std::string_view, 3> SupportedRequired{"KHR_materials_unlit", "KHR_mesh_quantization", "VRM"};
+constexpr std::array<std::string_view, 7> SupportedRequired{
+    "KHR_materials_unlit", "KHR_mesh_quantization", "VRM",          "VRMC_vrm", "VRMC_springBone",
+    "VRMC_materials_mtoon", "VRMC_node_constraint"};
 
 bool Contains(auto const& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -30,12 +32,8 @@ void CheckVersionAndExtensions(const GltfSource::AssetInfo& asset, bool hasVrm0,
     if (!asset.minVersion.empty() && asset.minVersion != "2.0" && asset.minVersion != "2")
         throw ImportError("unsupported glTF version: the file requires at least " + asset.minVersion);
 
-    if (!hasVrm0) {
-        if (hasVrm1)
-            throw ImportError("unsupported VRM version: this is a VRM 1.0 file (extensions.VRMC_vrm); "
-                              "only VRM 0.x is supported");
-        throw ImportError("not a VRM file: extensions.VRM is missing");
-    }
+    if (!hasVrm0 && !hasVrm1)
+        throw ImportError("not a VRM file: extensions.VRM is missing (and so is extensions.VRMC_vrm)");
 
     for (const auto& name : asset.extensionsRequired) {
         if (Contains(CompressionExtensions, name))

@@ -75,6 +75,7 @@ std::string Str(std::size_t n) { return std::to_string(n); }
 struct GltfSource::Impl {
     tinygltf::Model model;
     std::vector<std::string>& warnings;
+    Axis::Mirror mirror = Axis::Mirror::Z;
 
     explicit Impl(std::vector<std::string>& w) : warnings(w) {}
 
@@ -284,6 +285,7 @@ struct GltfSource::Impl {
         source.name = mesh.name;
         source.defaultWeights = mesh.weights;
         source.targetNames = TargetNames(mesh.extras);
+        source.mirror = mirror;
         for (std::size_t pi = 0; pi < mesh.primitives.size(); ++pi) {
             const auto& p = mesh.primitives[pi];
             const std::string user = "mesh " + Str(meshIndex) + " primitive " + Str(pi);
@@ -350,7 +352,7 @@ struct GltfSource::Impl {
                 for (std::size_t j = 0; j < skin.joints.size(); ++j) {
                     glm::mat4 m;
                     std::memcpy(&m[0][0], values.data() + 16 * j, sizeof m); // column-major, like glTF
-                    skin.inverseBindMatrices[j] = Axis::Matrix(m);
+                    skin.inverseBindMatrices[j] = Axis::Matrix(m, mirror);
                 }
             }
             doc.skins.push_back(std::move(skin));
@@ -401,17 +403,17 @@ struct GltfSource::Impl {
         if (source.matrix.size() == 16) {
             glm::mat4 m;
             for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = float(source.matrix[std::size_t(i)]);
-            Axis::Decompose(Axis::Matrix(m), node.translation, node.rotation, node.scale);
+            Axis::Decompose(Axis::Matrix(m, mirror), node.translation, node.rotation, node.scale);
             return;
         }
         if (!source.matrix.empty()) warnings.push_back(what + ": matrix without 16 numbers ignored");
         if (source.translation.size() == 3)
             node.translation =
-                Axis::Point(glm::vec3(source.translation[0], source.translation[1], source.translation[2]));
+                Axis::Point(glm::vec3(source.translation[0], source.translation[1], source.translation[2]), mirror);
         if (source.rotation.size() == 4) {
             const glm::quat q(float(source.rotation[3]), float(source.rotation[0]), float(source.rotation[1]),
                               float(source.rotation[2]));
-            node.rotation = Axis::Rotation(Axis::NormalizedRotation(q));
+            node.rotation = Axis::Rotation(Axis::NormalizedRotation(q), mirror);
         }
         if (source.scale.size() == 3) node.scale = glm::vec3(source.scale[0], source.scale[1], source.scale[2]);
     }
@@ -460,7 +462,29 @@ JsonNode GltfSource::RootExtension(std::string_view name) const {
     return it == extensions.end() ? JsonNode{} : JsonNode::FromNative(&it->second);
 }
 
+JsonNode GltfSource::NodeExtension(std::size_t node, std::string_view name) const {
+    if (node >= impl_->model.nodes.size()) return {};
+    const auto& extensions = impl_->model.nodes[node].extensions;
+    const auto it = extensions.find(std::string(name));
+    return it == extensions.end() ? JsonNode{} : JsonNode::FromNative(&it->second);
+}
+
+JsonNode GltfSource::MaterialExtension(std::size_t material, std::string_view name) const {
+    if (material >= impl_->model.materials.size()) return {};
+    const auto& extensions = impl_->model.materials[material].extensions;
+    const auto it = extensions.find(std::string(name));
+    return it == extensions.end() ? JsonNode{} : JsonNode::FromNative(&it->second);
+}
+
+JsonNode GltfSource::BaseColorTextureExtension(std::size_t material, std::string_view name) const {
+    if (material >= impl_->model.materials.size()) return {};
+    const auto& extensions = impl_->model.materials[material].pbrMetallicRoughness.baseColorTexture.extensions;
+    const auto it = extensions.find(std::string(name));
+    return it == extensions.end() ? JsonNode{} : JsonNode::FromNative(&it->second);
+}
+
 void GltfSource::ReadInto(VrmDocument& document) {
+    impl_->mirror = document.format == VrmFormat::Vrm1 ? Axis::Mirror::X : Axis::Mirror::Z;
     impl_->ReadImages(document);
     impl_->ReadTextures(document);
     impl_->ReadMaterials(document);

@@ -33,9 +33,14 @@ public:
 
     AssetInfo Asset() const;
     JsonNode RootExtension(std::string_view name) const; // absent if the file has none
+    // Extensions of one node or material; absent for an index out of range or a missing one.
+    JsonNode NodeExtension(std::size_t node, std::string_view name) const;
+    JsonNode MaterialExtension(std::size_t material, std::string_view name) const;
+    // An extension of a material's base colour texture reference (KHR_texture_transform).
+    JsonNode BaseColorTextureExtension(std::size_t material, std::string_view name) const;
 
     // Images, textures, materials (glTF fields), meshes, skins, nodes and scene roots, in
-    // engine axes. Image bytes move out of the source. Throws ImportError for references out
+    // engine axes (which mirror depends on document.format, set before). Image bytes move out of the source. Throws ImportError for references out
     // of range, accessors outside their buffers and data that contradicts itself.
     void ReadInto(VrmDocument& document);
 

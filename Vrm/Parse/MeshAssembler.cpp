@@ -19,6 +19,7 @@ struct Context {
     std::string where; // "mesh 3 primitive 1"
     DecodeBudget& budget;
     std::vector<std::string>& warnings;
+    Axis::Mirror mirror;
 };
 
 template <class Vec>
@@ -63,15 +64,15 @@ VrmVertexData DecodeVertices(const PrimitiveSource& p, std::size_t targetCount, 
     const std::size_t n = p.position->count;
     context.budget.Spend(n * sizeof(glm::vec3));
     v.positions = ReadVectors<glm::vec3>(*p.position);
-    Axis::Points(v.positions);
+    Axis::Points(v.positions, context.mirror);
     if (p.normal) {
         v.normals = Read<glm::vec3>(*p.normal, n, "NORMAL", context);
-        Axis::Points(v.normals);
+        Axis::Points(v.normals, context.mirror);
         NormalizeEach(v.normals);
     }
     if (p.tangent) {
         v.tangents = Read<glm::vec4>(*p.tangent, n, "TANGENT", context, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-        Axis::Tangents(v.tangents);
+        Axis::Tangents(v.tangents, context.mirror);
     }
     if (p.uv0) v.uv0 = Read<glm::vec2>(*p.uv0, n, "TEXCOORD_0", context);
     if (p.color0) v.colors = Read<glm::vec4>(*p.color0, n, "COLOR_0", context, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
@@ -101,7 +102,7 @@ VrmVertexData DecodeVertices(const PrimitiveSource& p, std::size_t targetCount, 
                                   " vertices");
             context.budget.Spend(n * sizeof(glm::vec3));
             deltas = ReadVectors<glm::vec3>(*view);
-            Axis::Points(deltas);
+            Axis::Points(deltas, context.mirror);
             return deltas;
         };
         target.positions = readDelta(source.position, "POSITION");
@@ -179,7 +180,8 @@ AssembledMesh AssembleMesh(const MeshSource& source, int meshIndex, DecodeBudget
     std::map<std::vector<int>, int> shared;
     for (std::size_t pi = 0; pi < source.primitives.size(); ++pi) {
         const auto& p = source.primitives[pi];
-        Context context{"mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(pi), budget, warnings};
+        Context context{"mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(pi), budget, warnings,
+                        source.mirror};
         if (p.mode != ModeTriangles && p.mode != ModeTriangleStrip && p.mode != ModeTriangleFan) {
             warnings.push_back(context.where + ": " + ModeName(p.mode) + " are not drawn (mode " +
                                std::to_string(p.mode) + "); skipped");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Vrm/Parse/AccessorView.h"
+#include "Vrm/Parse/AxisConversion.h"
 #include "Vrm/Parse/VrmMesh.h"
 
 namespace Vrm {
@@ -29,6 +30,7 @@ struct MeshSource {
     std::vector<PrimitiveSource> primitives;
     std::vector<std::string> targetNames;
     std::vector<double> defaultWeights;
+    Axis::Mirror mirror = Axis::Mirror::Z;
 };
 
 // Caps what hostile files can make the importer allocate.

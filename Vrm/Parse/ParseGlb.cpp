@@ -3,24 +3,14 @@
 #include "Vrm/Parse/ExtensionCheck.h"
 #include "Vrm/Parse/GlbContainer.h"
 #include "Vrm/Parse/GltfSource.h"
+#include "Vrm/Parse/Vrm1ExtensionReaders.h"
 #include "Vrm/Parse/VrmExtensionReaders.h"
 
 namespace Vrm {
 
-VrmDocument ParseGlb(std::span<const std::uint8_t> bytes) {
-    VrmDocument document;
+namespace {
 
-    // Container, then the glTF JSON, then version and extensions, before anything is decoded.
-    const GlbContainer container(bytes);
-    document.warnings = container.Notes();
-    GltfSource source(container.Canonical(), container.Json(), document.warnings);
-    const JsonNode vrm = source.RootExtension("VRM");
-    CheckVersionAndExtensions(source.Asset(), vrm.IsObject(), source.RootExtension("VRMC_vrm").IsPresent(),
-                              document.warnings);
-
-    // The glTF side first: the VRM records refer into it and are checked against it.
-    source.ReadInto(document);
-
+void ReadVrm0(JsonNode vrm, VrmDocument& document) {
     document.exporterVersion = vrm["exporterVersion"].String();
     document.vrmVersion = vrm["specVersion"].String();
     ReadHumanoid(vrm["humanoid"], document);
@@ -29,6 +19,42 @@ VrmDocument ParseGlb(std::span<const std::uint8_t> bytes) {
     ReadBlendShapeMaster(vrm["blendShapeMaster"], document);
     ReadSecondaryAnimation(vrm["secondaryAnimation"], document);
     ReadFirstPerson(vrm["firstPerson"], document);
+}
+
+void ReadVrm1(JsonNode vrm, const GltfSource& source, VrmDocument& document) {
+    document.exporterVersion = source.Asset().generator;
+    document.vrmVersion = vrm["specVersion"].String();
+    if (document.vrmVersion != "1.0")
+        document.warnings.push_back("VRMC_vrm: specVersion '" + document.vrmVersion + "' read as 1.0");
+    ReadVrm1Humanoid(vrm["humanoid"], document);
+    ReadVrm1Meta(vrm["meta"], document);
+    ReadVrm1Materials(source, document);
+    ReadVrm1Expressions(vrm["expressions"], document);
+    ReadVrm1SpringBone(source.RootExtension("VRMC_springBone"), document);
+    ReadVrm1FirstPerson(vrm["firstPerson"], vrm["lookAt"], document);
+    ReadVrm1NodeConstraints(source, document);
+}
+
+} // namespace
+
+VrmDocument ParseGlb(std::span<const std::uint8_t> bytes) {
+    VrmDocument document;
+
+    // Container, then the glTF JSON, then version and extensions, before anything is decoded.
+    const GlbContainer container(bytes);
+    document.warnings = container.Notes();
+    GltfSource source(container.Canonical(), container.Json(), document.warnings);
+    const JsonNode vrm0 = source.RootExtension("VRM");
+    const JsonNode vrm1 = source.RootExtension("VRMC_vrm");
+    CheckVersionAndExtensions(source.Asset(), vrm0.IsObject(), vrm1.IsObject(), document.warnings);
+    // A file carrying both is read as VRM 1.0, the newer description of the same avatar.
+    document.format = vrm1.IsObject() ? VrmFormat::Vrm1 : VrmFormat::Vrm0;
+
+    // The glTF side first: the VRM records refer into it and are checked against it.
+    source.ReadInto(document);
+
+    if (document.format == VrmFormat::Vrm1) ReadVrm1(vrm1, source, document);
+    else ReadVrm0(vrm0, document);
     return document;
 }
 

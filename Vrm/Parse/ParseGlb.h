@@ -8,8 +8,8 @@
 
 namespace Vrm {
 
-// Reads a VRM 0.x file (a GLB container) into a validated document in engine axes.
-// Throws ImportError saying what is wrong when the bytes are not an importable VRM 0.x file.
+// Reads a VRM 1.0 or 0.x file (a GLB container) into a validated document in engine axes.
+// Throws ImportError saying what is wrong when the bytes are not an importable VRM file.
 // Runs on the main thread; images stay encoded.
 VrmDocument ParseGlb(std::span<const std::uint8_t> bytes);
 

@@ -9,6 +9,7 @@
 #include "Vrm/Parse/VrmImage.h"
 #include "Vrm/Parse/VrmMaterial.h"
 #include "Vrm/Parse/VrmMesh.h"
+#include "Vrm/Parse/VrmNodeConstraint.h"
 #include "Vrm/Parse/VrmMeta.h"
 #include "Vrm/Parse/VrmNode.h"
 #include "Vrm/Parse/VrmSecondaryAnimation.h"
@@ -17,11 +18,16 @@
 
 namespace Vrm {
 
-// A VRM 0.x file read into plain records, validated and converted to engine axes.
+// Which format the file was written in. Each has its own readers; the records they fill, and
+// everything built from them, are the same.
+enum class VrmFormat { Vrm0, Vrm1 };
+
+// A VRM file read into plain records, validated and converted to engine axes.
 // Every index between records is in range (or -1 where a field says it may be).
 struct VrmDocument {
-    std::string exporterVersion;
-    std::string vrmVersion; // as the file states it, normally "0.0"
+    VrmFormat format = VrmFormat::Vrm0;
+    std::string exporterVersion; // VRM 0.x: the exporter; VRM 1.0: the glTF asset's generator
+    std::string vrmVersion;      // as the file states it, normally "0.0" or "1.0"
 
     std::vector<VrmNode> nodes;
     std::vector<int> sceneRoots;
@@ -36,6 +42,7 @@ struct VrmDocument {
     std::vector<VrmBlendShapeGroup> blendShapeGroups;
     VrmSecondaryAnimation secondaryAnimation;
     VrmFirstPerson firstPerson;
+    std::vector<VrmNodeConstraint> nodeConstraints; // VRM 1.0 only; dependencies before dependants
 
     // What was skipped or repaired on the way, one sentence each, for the log.
     std::vector<std::string> warnings;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Vrm {
 
@@ -20,7 +22,30 @@ enum class LicenseName {
     Other,
 };
 
-// Unknown or missing permissions fall back to the restrictive value.
+enum class AvatarPermission { OnlyAuthor, OnlySeparatelyLicensedPerson, Everyone };
+enum class CommercialUsage { PersonalNonProfit, PersonalProfit, Corporation };
+enum class CreditNotation { Required, Unnecessary };
+enum class Modification { Prohibited, AllowModification, AllowModificationRedistribution };
+
+// The licence terms only VRM 1.0 states (it names the licence by URL).
+struct VrmLicense {
+    std::string licenseUrl;
+    std::string copyrightInformation;
+    std::string thirdPartyLicenses;
+    AvatarPermission avatarPermission = AvatarPermission::OnlyAuthor;
+    bool allowExcessivelyViolentUsage = false;
+    bool allowExcessivelySexualUsage = false;
+    CommercialUsage commercialUsage = CommercialUsage::PersonalNonProfit;
+    bool allowPoliticalOrReligiousUsage = false;
+    bool allowAntisocialOrHateUsage = false;
+    CreditNotation creditNotation = CreditNotation::Required;
+    bool allowRedistribution = false;
+    Modification modification = Modification::Prohibited;
+};
+
+// Unknown or missing permissions fall back to the restrictive value. A VRM 1.0 file fills the
+// VRM 0.x fields it has a counterpart for (name as title, authors joined as author, ...) and
+// keeps the rest in `license`.
 struct VrmMeta {
     std::string title;
     std::string version;
@@ -35,6 +60,11 @@ struct VrmMeta {
     std::string otherPermissionUrl;
     LicenseName license = LicenseName::RedistributionProhibited;
     std::string otherLicenseUrl;
+
+    std::vector<std::string> authors;    // VRM 1.0: at least one
+    std::vector<std::string> references; // VRM 1.0
+    int thumbnailImage = -1;             // VRM 1.0: index into VrmDocument::images
+    std::optional<VrmLicense> license1;  // VRM 1.0 only
 };
 
 } // namespace Vrm

@@ -44,6 +44,14 @@ Vector3 Constrain(const Vector3& head, const Vector3& tail, float length, const 
     return head + d * (length / l);
 }
 
+// The point of segment a..b nearest to p (a itself for a sphere, where b == a).
+Vector3 ClosestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
+    const Vector3 ab = b - a;
+    const float lengthSquared = glm::dot(ab, ab);
+    if (!(lengthSquared > Epsilon * Epsilon)) return a;
+    return a + ab * std::clamp(glm::dot(p - a, ab) / lengthSquared, 0.0f, 1.0f);
+}
+
 } // namespace
 
 void SpringBoneSimulation::Build(std::span<const Engine::Ref<Engine::SceneObject>> roots,
@@ -54,6 +62,32 @@ void SpringBoneSimulation::Build(std::span<const Engine::Ref<Engine::SceneObject
             // The root's parent is never simulated here, even if it is another root's descendant.
             AddChain(*bone, -1);
         }
+    Reset(centre);
+}
+
+void SpringBoneSimulation::BuildChain(std::span<const SpringChainLink> links, const Engine::Transform* centre) {
+    joints_.clear();
+    for (const SpringChainLink& link : links) {
+        Engine::SceneObject* bone = link.bone.Get();
+        Engine::SceneObject* tailBone = link.tail.Get();
+        if (!bone || !tailBone) continue;
+        Engine::Transform& t = bone->GetTransform();
+        SpringJoint joint;
+        joint.bone = link.bone;
+        // Children read their parent's placement from this pass only when nothing lies between.
+        if (!joints_.empty() && joints_.back().bone.Get() && t.Parent() == &joints_.back().bone->GetTransform())
+            joint.parent = static_cast<int>(joints_.size()) - 1;
+        joint.restLocalRotation = Engine::Math::Normalize(t.LocalRotation());
+        const Vector3 tail = tailBone->GetTransform().Position();
+        joint.length = glm::length(tail - t.Position());
+        joint.localTail = t.InverseTransformPoint(tail);
+        const float localLength = glm::length(joint.localTail);
+        joint.fixed = !(joint.length > Epsilon) || !(localLength > Epsilon) || !Finite(joint.localTail);
+        if (!joint.fixed) joint.boneAxis = joint.localTail / localLength;
+        joint.ownParameters = true;
+        joint.parameters = link.parameters;
+        joints_.push_back(joint);
+    }
     Reset(centre);
 }
 
@@ -145,7 +179,7 @@ void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span
             Vector3 restDirection = rest * j.boneAxis;
             Vector3 tail = Point(toWorld, j.currentTail);
             if (parameters) {
-                const SpringParameters& p = *parameters;
+                const SpringParameters& p = j.ownParameters ? j.parameters : *parameters;
                 Vector3 inertia = (tail - Point(toWorld, j.previousTail)) * (1.0f - p.drag);
                 Vector3 next =
                     tail + inertia + restDirection * (p.stiffness * step) + p.gravityDir * (p.gravityPower * step);
@@ -155,16 +189,17 @@ void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span
                     std::max({std::abs(t.LocalScale().x), std::abs(t.LocalScale().y), std::abs(t.LocalScale().z)});
                 for (const SpringSphere& s : spheres) {
                     float r = s.radius + hit;
-                    Vector3 out = next - s.centre;
+                    const Vector3 centre = ClosestOnSegment(s.centre, s.tail, next);
+                    Vector3 out = next - centre;
                     if (glm::dot(out, out) > r * r) continue;
                     float d = glm::length(out);
                     if (!(d > Epsilon)) {
-                        // Tail at the sphere's centre: leave on the head's side.
-                        out = head - s.centre;
+                        // Tail at the collider's core: leave on the head's side.
+                        out = head - centre;
                         d = glm::length(out);
                         if (!(d > Epsilon)) out = restDirection, d = 1.0f;
                     }
-                    next = Constrain(head, s.centre + out * (r / d), j.length, restDirection);
+                    next = Constrain(head, centre + out * (r / d), j.length, restDirection);
                 }
                 if (!Finite(next)) {
                     // A broken pose from outside: restart this joint at rest, without velocity.

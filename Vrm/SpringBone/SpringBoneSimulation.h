@@ -15,18 +15,20 @@ class Transform;
 
 namespace Vrm {
 
-struct SpringParameters {
-    float stiffness = 1.0f;
-    float gravityPower = 0.0f;
-    Engine::Vector3 gravityDir{0.0f, -1.0f, 0.0f}; // not normalised, as stored in the file
-    float drag = 0.4f;
-    float hitRadius = 0.02f;
-};
-
-// A world-space collision sphere (collider radius already scaled; the hit radius is added per joint).
+// A world-space collision sphere (collider radius already scaled; the hit radius is added per joint),
+// or a capsule: every point within the radius of the segment from centre to tail.
 struct SpringSphere {
     Engine::Vector3 centre{0.0f};
     float radius = 0.0f;
+    Engine::Vector3 tail = centre; // equal to centre for a sphere
+};
+
+// One link of an explicit chain (VRM 1.0): the bone swings so that it points at `tail`, a
+// descendant; nodes between the two move with the bone.
+struct SpringChainLink {
+    Engine::Ref<Engine::SceneObject> bone;
+    Engine::Ref<Engine::SceneObject> tail;
+    SpringParameters parameters;
 };
 
 // The chains of one spring-bone group. Tails move by a Verlet step; each bone is turned so
@@ -41,9 +43,11 @@ public:
     // Every descendant of each root becomes a joint (a bone reached twice is simulated once).
     // The rest pose is taken from the bones as they are now; then Reset.
     void Build(std::span<const Engine::Ref<Engine::SceneObject>> roots, const Engine::Transform* centre);
+    // The links become the joints, in order (parents first), each with its own parameters.
+    void BuildChain(std::span<const SpringChainLink> links, const Engine::Transform* centre);
     // Rest rotations back on the bones, tails at rest in the current pose, no velocity.
     void Reset(const Engine::Transform* centre);
-    // One integration step of `step` seconds.
+    // One integration step of `step` seconds; joints with parameters of their own use those.
     void Step(const SpringParameters& parameters, std::span<const SpringSphere> spheres,
               const Engine::Transform* centre, float step);
     // Turns the bones toward the tails as they are, without moving the tails.

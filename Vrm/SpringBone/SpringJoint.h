@@ -6,6 +6,14 @@
 
 namespace Vrm {
 
+struct SpringParameters {
+    float stiffness = 1.0f;
+    float gravityPower = 0.0f;
+    Engine::Vector3 gravityDir{0.0f, -1.0f, 0.0f}; // not normalised, as stored in the file
+    float drag = 0.4f;
+    float hitRadius = 0.02f;
+};
+
 // One simulated bone: its rest pose, and a tail point that swings behind it.
 struct SpringJoint {
     Engine::Ref<Engine::SceneObject> bone;
@@ -17,6 +25,8 @@ struct SpringJoint {
     Engine::Vector3 boneAxis{0.0f, 1.0f, 0.0f}; // unit direction of localTail
     float length = 0.0f;                        // world distance from head to tail
     bool fixed = false;                         // zero length: no direction, keeps its rest rotation
+    bool ownParameters = false;                 // a VRM 1.0 joint: `parameters` instead of the group's
+    SpringParameters parameters;
 
     // Tail positions in the simulation frame (the centre's space, or world without a centre).
     Engine::Vector3 currentTail{0.0f};

@@ -31,7 +31,8 @@ const Engine::Transform* VRMSpringBone::Centre() const {
 void VRMSpringBone::Setup() {
     builtCentre_ = center;
     hadCentre_ = static_cast<bool>(builtCentre_);
-    simulation_.Build(rootBones, Centre());
+    if (!chain.empty()) simulation_.BuildChain(chain, Centre());
+    else simulation_.Build(rootBones, Centre());
     std::size_t colliders = 0;
     for (const auto& group : colliderGroups)
         if (group) colliders += group->colliders.size();
@@ -62,8 +63,11 @@ void VRMSpringBone::GatherSpheres() {
         if (!group) continue;
         Engine::Matrix4 world = group->GetTransform().LocalToWorldMatrix();
         float scale = Engine::Math::LargestAxisScale(world);
-        for (const auto& c : group->colliders)
-            spheres_.push_back({Engine::Vector3(world * Engine::Vector4(c.offset, 1.0f)), c.radius * scale});
+        for (const auto& c : group->colliders) {
+            const Engine::Vector3 centre(world * Engine::Vector4(c.offset, 1.0f));
+            const Engine::Vector3 tail = c.capsule ? Engine::Vector3(world * Engine::Vector4(c.tail, 1.0f)) : centre;
+            spheres_.push_back({centre, c.radius * scale, tail});
+        }
     }
 }
 

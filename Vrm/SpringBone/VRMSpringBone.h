@@ -12,8 +12,8 @@
 
 namespace Vrm {
 
-// One bone group of the avatar's secondary motion (hair, skirt, accessories); the importer
-// puts these on the avatar's "secondary" object.
+// One bone group (VRM 0.x) or spring (VRM 1.0) of the avatar's secondary motion (hair, skirt,
+// accessories); the importer puts these on the avatar's "secondary" object.
 //
 // It steps in FramePhase::AfterLateUpdate, after every LateUpdate, so it swings from the final
 // pose of the frame: the animation and the head and spine rotators.
@@ -42,6 +42,9 @@ public:
     float hitRadius = 0.02f;
     std::vector<Engine::Ref<Engine::SceneObject>> rootBones;
     std::vector<Engine::Ref<VRMSpringBoneColliderGroup>> colliderGroups;
+    // A VRM 1.0 spring: its links, each with settings of its own, replace rootBones and the
+    // group's settings above.
+    std::vector<SpringChainLink> chain;
 
     // Takes the rest pose from the bones as they are now and builds the chains. Runs by itself
     // before the first step; call it again, with the bones at rest, after changing rootBones.

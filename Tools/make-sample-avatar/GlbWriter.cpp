@@ -12,6 +12,7 @@
 #include <tiny_gltf.h>
 
 #include "Tidy.h"
+#include "Vrm1Extension.h"
 #include "VrmExtension.h"
 
 namespace SampleAvatar {
@@ -33,11 +34,14 @@ void appendLe32(std::string& out, uint32_t v) {
 }
 
 // tinygltf writes empty arrays and objects inside extension values as null, while VRM files
-// carry them as [] and {}. So the VRM object goes into the finished JSON chunk afterwards.
-std::string withVrmExtension(const std::string& glb, const nlohmann::json& vrm) {
+// carry them as [] and {}. So the extension objects go into the finished JSON chunk afterwards.
+std::string withExtensions(const std::string& glb, const nlohmann::json& root,
+                           const std::vector<nlohmann::json>& materials) {
     const uint32_t jsonLength = readLe32(glb, 12);
     auto document = nlohmann::json::parse(glb.begin() + 20, glb.begin() + 20 + jsonLength);
-    document["extensions"]["VRM"] = vrm;
+    for (const auto& [name, value] : root.items()) document["extensions"][name] = value;
+    for (size_t i = 0; i < materials.size(); ++i)
+        if (!materials[i].empty()) document["materials"][i]["extensions"] = materials[i];
     std::string text = document.dump();
     text.resize((text.size() + 3) & ~size_t{3}, ' ');
     const std::string binChunk = glb.substr(20 + jsonLength);
@@ -151,7 +155,17 @@ template <typename J> std::vector<J> jointData(const Primitive& p, const SkinLay
     return out;
 }
 
-void addNodes(tinygltf::Model& gltf, const AvatarModel& model) {
+// The 1.0 file turns the body to face +Z; the 0.x file keeps the model's own facing.
+glm::vec3 placed(glm::vec3 v, Format format) { return format == Format::Vrm1 ? turnToFacePlusZ(v) : v; }
+
+std::vector<glm::vec3> placed(const std::vector<glm::vec3>& values, Format format) {
+    std::vector<glm::vec3> out;
+    out.reserve(values.size());
+    for (const auto& v : values) out.push_back(placed(v, format));
+    return out;
+}
+
+void addNodes(tinygltf::Model& gltf, const AvatarModel& model, Format format) {
     const auto& bones = model.skeleton.bones();
     tinygltf::Node root;
     root.name = "Root";
@@ -159,7 +173,7 @@ void addNodes(tinygltf::Model& gltf, const AvatarModel& model) {
     for (size_t i = 0; i < bones.size(); ++i) {
         tinygltf::Node n;
         n.name = bones[i].name;
-        const glm::vec3 t = model.skeleton.localTranslation(static_cast<int>(i));
+        const glm::vec3 t = placed(model.skeleton.localTranslation(static_cast<int>(i)), format);
         n.translation = {tidy(t.x), tidy(t.y), tidy(t.z)};
         gltf.nodes.push_back(n);
         const int node = firstBoneNode + static_cast<int>(i);
@@ -189,13 +203,14 @@ void addImages(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model) 
     }
 }
 
-void addMaterials(tinygltf::Model& gltf, const AvatarModel& model) {
+void addMaterials(tinygltf::Model& gltf, const AvatarModel& model, Format format) {
     for (size_t i = 0; i < model.materials.size(); ++i) {
         const auto& source = model.materials[i];
         tinygltf::Material m;
         m.name = source.name;
-        m.pbrMetallicRoughness.baseColorFactor = {tidy(source.color.r), tidy(source.color.g), tidy(source.color.b),
-                                                  tidy(source.color.a)};
+        // VRM 1.0 factors are linear; the 0.x file leaves the glTF colour as the look states it.
+        const glm::vec3 c = format == Format::Vrm1 ? linearColor(glm::vec3(source.color)) : glm::vec3(source.color);
+        m.pbrMetallicRoughness.baseColorFactor = {tidy(c.r), tidy(c.g), tidy(c.b), tidy(source.color.a)};
         m.pbrMetallicRoughness.baseColorTexture.index = static_cast<int>(i);
         m.pbrMetallicRoughness.metallicFactor = 0.0;
         m.pbrMetallicRoughness.roughnessFactor = 1.0;
@@ -206,7 +221,7 @@ void addMaterials(tinygltf::Model& gltf, const AvatarModel& model) {
 }
 
 void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, const MeshData& source,
-             std::map<size_t, int>& zeroDeltas) {
+             std::map<size_t, int>& zeroDeltas, Format format) {
     const SkinLayout layout = skinLayout(source);
     if (layout.bones.empty()) throw std::logic_error("mesh " + source.name + " has no skin weights");
 
@@ -217,10 +232,10 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
         tinygltf::Primitive prim;
         prim.material = p.material();
         prim.mode = TINYGLTF_MODE_TRIANGLES;
-        prim.attributes["POSITION"] = packer.accessor(p.positions(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
-                                                      TINYGLTF_TARGET_ARRAY_BUFFER, true);
-        prim.attributes["NORMAL"] = packer.accessor(p.normals(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
-                                                    TINYGLTF_TARGET_ARRAY_BUFFER);
+        prim.attributes["POSITION"] = packer.accessor(placed(p.positions(), format), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                                      TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
+        prim.attributes["NORMAL"] = packer.accessor(placed(p.normals(), format), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                                    TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
         prim.attributes["TEXCOORD_0"] =
             packer.accessor(p.uvs(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
         if (layout.bones.size() <= 256) {
@@ -247,7 +262,7 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
                                            TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
         }
         for (int t = 0; t < p.targetCount(); ++t) {
-            const auto& deltas = p.morph(t);
+            const auto deltas = placed(p.morph(t), format);
             const bool zero =
                 std::all_of(deltas.begin(), deltas.end(), [](const glm::vec3& d) { return d == glm::vec3(0.0f); });
             int accessor;
@@ -288,7 +303,7 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
     std::vector<float> inverseBinds;
     for (int b : layout.bones) {
         // Rest rotations are identity, so the inverse bind is a plain translation.
-        const glm::vec3 p = model.skeleton.bone(b).position;
+        const glm::vec3 p = placed(model.skeleton.bone(b).position, format);
         const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -p.x, -p.y, -p.z, 1};
         inverseBinds.insert(inverseBinds.end(), m, m + 16);
         skin.joints.push_back(firstBoneNode + b);
@@ -313,16 +328,32 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
 
 } // namespace
 
-std::vector<unsigned char> writeGlb(const AvatarModel& model) {
+std::vector<unsigned char> writeGlb(const AvatarModel& model, Format format) {
     tinygltf::Model gltf;
     gltf.asset.version = "2.0";
     gltf.asset.generator = "make-sample-avatar 1.0";
     Packer packer(gltf);
-    addNodes(gltf, model);
+    addNodes(gltf, model, format);
     addImages(gltf, packer, model);
-    addMaterials(gltf, model);
+    addMaterials(gltf, model, format);
     std::map<size_t, int> zeroDeltas;
-    for (const auto& mesh : model.meshes) addMesh(gltf, packer, model, mesh, zeroDeltas);
+    const int firstMeshNode = static_cast<int>(gltf.nodes.size());
+    for (const auto& mesh : model.meshes) addMesh(gltf, packer, model, mesh, zeroDeltas, format);
+    // VRM 1.0 springs end in a node of their own where VRM 0.x swung the last bone toward a
+    // virtual tail.
+    std::vector<SpringChain> chains;
+    if (format == Format::Vrm1) {
+        chains = springChains(model);
+        for (auto& chain : chains) {
+            tinygltf::Node tail;
+            tail.name = model.skeleton.bone(chain.bones.back()).name + "_end";
+            const glm::vec3 t = placed(chain.tailOffset, format);
+            tail.translation = {tidy(t.x), tidy(t.y), tidy(t.z)};
+            chain.tailNode = static_cast<int>(gltf.nodes.size());
+            gltf.nodes.push_back(tail);
+            gltf.nodes[static_cast<size_t>(firstBoneNode + chain.bones.back())].children.push_back(chain.tailNode);
+        }
+    }
     gltf.buffers[0].data.resize((gltf.buffers[0].data.size() + 3) & ~size_t{3}, 0);
 
     tinygltf::Scene scene;
@@ -330,12 +361,20 @@ std::vector<unsigned char> writeGlb(const AvatarModel& model) {
     scene.nodes = {0};
     gltf.scenes.push_back(scene);
     gltf.defaultScene = 0;
-    gltf.extensionsUsed = {"VRM"};
+    gltf.extensionsUsed = format == Format::Vrm1 ? std::vector<std::string>{"KHR_materials_unlit", "VRMC_materials_mtoon",
+                                                                            "VRMC_springBone", "VRMC_vrm"}
+                                                 : std::vector<std::string>{"VRM"};
 
     tinygltf::TinyGLTF writer;
     std::ostringstream out;
     if (!writer.WriteGltfSceneToStream(&gltf, out, false, true)) throw std::runtime_error("glTF serialisation failed");
-    const std::string bytes = withVrmExtension(out.str(), vrmExtension(model, firstBoneNode));
+    std::string bytes;
+    if (format == Format::Vrm1) {
+        const auto extensions = vrm1Extensions(model, firstBoneNode, firstMeshNode, chains);
+        bytes = withExtensions(out.str(), extensions.root, extensions.materials);
+    } else {
+        bytes = withExtensions(out.str(), {{"VRM", vrmExtension(model, firstBoneNode)}}, {});
+    }
     return {bytes.begin(), bytes.end()};
 }
 

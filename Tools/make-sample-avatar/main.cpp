@@ -1,4 +1,5 @@
-// Writes the built-in sample avatar (a VRM 0.x file) and stage backdrops. The output depends
+// Writes the built-in sample avatar (a VRM 0.x file, or with --vrm1 the same avatar as a VRM
+// 1.0 file) and stage backdrops. The output depends
 // only on the arguments, byte for byte, so build outputs and test expectations stay stable.
 
 #include <cstdio>
@@ -14,7 +15,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: make-sample-avatar OUT.vrm [--large]\n"
+    std::fprintf(stderr, "usage: make-sample-avatar OUT.vrm [--large] [--vrm1]\n"
                          "       make-sample-avatar --background OUT.png [WxH]   (default 720x1280)\n");
     return 2;
 }
@@ -59,13 +60,15 @@ int main(int argc, char** argv) {
             writeFile(args[1], SampleAvatar::paintBackground(width, height).encodePng());
             return 0;
         }
-        if (args.empty() || args.size() > 2 || args[0].rfind("--", 0) == 0) return usage();
+        if (args.empty() || args.size() > 3 || args[0].rfind("--", 0) == 0) return usage();
         SampleAvatar::AvatarOptions options;
-        if (args.size() == 2) {
-            if (args[1] != "--large") return usage();
-            options = {.detail = 3, .textureScale = 4, .extraTargets = 40};
+        SampleAvatar::Format format = SampleAvatar::Format::Vrm0;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--large") options = {.detail = 3, .textureScale = 4, .extraTargets = 40};
+            else if (args[i] == "--vrm1") format = SampleAvatar::Format::Vrm1;
+            else return usage();
         }
-        writeFile(args[0], SampleAvatar::writeGlb(SampleAvatar::buildAvatar(options)));
+        writeFile(args[0], SampleAvatar::writeGlb(SampleAvatar::buildAvatar(options), format));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-sample-avatar: %s\n", e.what());

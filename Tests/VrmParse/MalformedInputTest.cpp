@@ -132,12 +132,20 @@ TEST_F(VrmParseMalformedGodette, GltfAndVrmFaultsAreNamed) {
         {"meshopt", [](J& j) { j["extensionsRequired"] = {"EXT_meshopt_compression"}; }, "compression"},
         {"unknown required", [](J& j) { j["extensionsRequired"] = {"EXT_future_thing"}; }, "EXT_future_thing"},
         {"not vrm", [](J& j) { j["extensions"].erase("VRM"); }, "extensions.VRM is missing"},
-        {"vrm 1.0",
+        {"vrm 1.0 without a humanoid",
          [](J& j) {
              j["extensions"]["VRMC_vrm"] = {{"specVersion", "1.0"}};
              j["extensions"].erase("VRM");
          },
-         "VRM 1.0"},
+         "extensions.VRMC_vrm.humanoid is absent"},
+        {"vrm 1.0 missing a required bone",
+         [](J& j) {
+             J bones = J::object();
+             for (const auto& b : j["extensions"]["VRM"]["humanoid"]["humanBones"])
+                 if (b["bone"] != "leftHand") bones[b["bone"].get<std::string>()] = {{"node", b["node"]}};
+             j["extensions"]["VRMC_vrm"] = {{"specVersion", "1.0"}, {"humanoid", {{"humanBones", bones}}}};
+         },
+         "required bone 'leftHand' is missing"},
         {"gltf 1", [](J& j) { j["asset"]["version"] = "1.0"; }, "version"},
         {"no asset", [](J& j) { j.erase("asset"); }, "asset"},
         {"external buffer", [](J& j) { j["buffers"][0]["uri"] = "/etc/passwd"; }, "malformed glTF"},

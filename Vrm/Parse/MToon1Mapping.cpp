@@ -90,6 +90,7 @@ MToonParameters MToonFromVrm1(JsonNode mtoon, const VrmGltfMaterial& gltf, JsonN
     // GI equalization has no parameter of its own: the stage's ambient light is uniform.
 
     m.sphereAddTexture = r.Texture("matcapTexture");
+    m.sphereAddColor = glm::vec3(r.Color("matcapFactor", glm::vec3(1.0f)));
     m.rimColor = r.Color("parametricRimColorFactor", glm::vec3(0.0f));
     m.rimTexture = r.Texture("rimMultiplyTexture");
     m.rimFresnelPower = std::max(0.0f, mtoon["parametricRimFresnelPowerFactor"].Float(5.0f));

@@ -35,7 +35,7 @@ constexpr std::array<ColorTarget, 6> ColorTargets{{
     {"color", "_Color"},
     {"emissionColor", "_EmissionColor"},
     {"shadeColor", "_ShadeColor"},
-    {"matcapColor", "_MatcapColor"},
+    {"matcapColor", "_SphereAddColor"},
     {"rimColor", "_RimColor"},
     {"outlineColor", "_OutlineColor"},
 }};

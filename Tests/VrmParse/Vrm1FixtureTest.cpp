@@ -61,9 +61,9 @@ TEST(Vrm1Fixtures, ExpressionsKeepTheirBindsAndOverrides) {
     ASSERT_NE(happy, doc.blendShapeGroups.end());
     EXPECT_EQ(happy->preset, Vrm::BlendShapePreset::Joy);
     ASSERT_EQ(happy->binds.size(), 1u);
-    EXPECT_EQ(happy->binds[0].node, 1);                                  // that node only
+    EXPECT_EQ(happy->binds[0].node, 1); // that node only
     EXPECT_EQ(happy->binds[0].mesh, doc.nodes[1].mesh);
-    EXPECT_FLOAT_EQ(happy->binds[0].weight, 50.0f);                       // 0.5 of 0..1 on the 0..100 scale
+    EXPECT_FLOAT_EQ(happy->binds[0].weight, 50.0f); // 0.5 of 0..1 on the 0..100 scale
     const auto custom = find("custom_a");
     ASSERT_NE(custom, doc.blendShapeGroups.end());
     EXPECT_EQ(custom->preset, Vrm::BlendShapePreset::Unknown);

@@ -361,9 +361,10 @@ std::vector<unsigned char> writeGlb(const AvatarModel& model, Format format) {
     scene.nodes = {0};
     gltf.scenes.push_back(scene);
     gltf.defaultScene = 0;
-    gltf.extensionsUsed = format == Format::Vrm1 ? std::vector<std::string>{"KHR_materials_unlit", "VRMC_materials_mtoon",
-                                                                            "VRMC_springBone", "VRMC_vrm"}
-                                                 : std::vector<std::string>{"VRM"};
+    gltf.extensionsUsed =
+        format == Format::Vrm1
+            ? std::vector<std::string>{"KHR_materials_unlit", "VRMC_materials_mtoon", "VRMC_springBone", "VRMC_vrm"}
+            : std::vector<std::string>{"VRM"};
 
     tinygltf::TinyGLTF writer;
     std::ostringstream out;

@@ -88,19 +88,31 @@ int materialIndex(const AvatarModel& model, const std::string& name) {
 }
 
 json expressions(const AvatarModel& model, int firstMeshNode) {
-    static const std::map<std::string, std::string> presets{
-        {"neutral", "neutral"}, {"a", "aa"},           {"i", "ih"},          {"u", "ou"},
-        {"e", "ee"},            {"o", "oh"},           {"blink", "blink"},   {"blink_l", "blinkLeft"},
-        {"blink_r", "blinkRight"}, {"joy", "happy"},   {"angry", "angry"},   {"sorrow", "sad"},
-        {"fun", "relaxed"},     {"lookup", "lookUp"},  {"lookdown", "lookDown"}, {"lookleft", "lookLeft"},
-        {"lookright", "lookRight"}};
+    static const std::map<std::string, std::string> presets{{"neutral", "neutral"},
+                                                            {"a", "aa"},
+                                                            {"i", "ih"},
+                                                            {"u", "ou"},
+                                                            {"e", "ee"},
+                                                            {"o", "oh"},
+                                                            {"blink", "blink"},
+                                                            {"blink_l", "blinkLeft"},
+                                                            {"blink_r", "blinkRight"},
+                                                            {"joy", "happy"},
+                                                            {"angry", "angry"},
+                                                            {"sorrow", "sad"},
+                                                            {"fun", "relaxed"},
+                                                            {"lookup", "lookUp"},
+                                                            {"lookdown", "lookDown"},
+                                                            {"lookleft", "lookLeft"},
+                                                            {"lookright", "lookRight"}};
     json preset = json::object();
     json custom = json::object();
     for (const auto& g : model.blendGroups) {
         json e = {{"isBinary", false}};
         json morphs = json::array();
         for (const auto& b : g.binds)
-            morphs.push_back({{"node", firstMeshNode + b.mesh}, {"index", b.index}, {"weight", tidy(b.weight / 100.0f)}});
+            morphs.push_back(
+                {{"node", firstMeshNode + b.mesh}, {"index", b.index}, {"weight", tidy(b.weight / 100.0f)}});
         if (!morphs.empty()) e["morphTargetBinds"] = morphs;
         json colors = json::array();
         json transforms = json::array();
@@ -140,9 +152,9 @@ json springBone(const AvatarModel& model, int firstBoneNode, const std::vector<S
         json members = json::array();
         for (const auto& s : c.spheres) {
             members.push_back(static_cast<int>(colliders.size()));
-            colliders.push_back({{"node", firstBoneNode + c.bone},
-                                 {"shape", {{"sphere", {{"offset", vec3(turnToFacePlusZ(s.offset))},
-                                                        {"radius", tidy(s.radius)}}}}}});
+            colliders.push_back(
+                {{"node", firstBoneNode + c.bone},
+                 {"shape", {{"sphere", {{"offset", vec3(turnToFacePlusZ(s.offset))}, {"radius", tidy(s.radius)}}}}}});
         }
         groups.push_back({{"name", model.skeleton.bone(c.bone).name}, {"colliders", members}});
     }
@@ -219,7 +231,8 @@ std::vector<SpringChain> springChains(const AvatarModel& model) {
                 chain.bones.push_back(child);
             }
             const Bone& last = model.skeleton.bone(chain.bones.back());
-            const glm::vec3 along = last.parent < 0 ? glm::vec3(0.0f) : last.position - model.skeleton.bone(last.parent).position;
+            const glm::vec3 along =
+                last.parent < 0 ? glm::vec3(0.0f) : last.position - model.skeleton.bone(last.parent).position;
             const float length = glm::length(along);
             chain.tailOffset = (length > 1e-6f ? along / length : glm::vec3(0.0f, -1.0f, 0.0f)) * leafTailLength;
             chains.push_back(std::move(chain));

@@ -16,10 +16,10 @@ inline glm::vec3 turnToFacePlusZ(glm::vec3 v) { return {-v.x, v.y, -v.z}; }
 // A spring of the file: its joints from a group's root down to the last bone, and the tail
 // node the writer adds below that bone, where VRM 0.x put the virtual tail.
 struct SpringChain {
-    int group;               // index into AvatarModel::springs
-    std::vector<int> bones;  // skeleton bones, root first
-    glm::vec3 tailOffset;    // from the last bone, model axes (VRM 0.x facing)
-    int tailNode = -1;       // glTF node, set by the writer
+    int group;              // index into AvatarModel::springs
+    std::vector<int> bones; // skeleton bones, root first
+    glm::vec3 tailOffset;   // from the last bone, model axes (VRM 0.x facing)
+    int tailNode = -1;      // glTF node, set by the writer
 };
 
 std::vector<SpringChain> springChains(const AvatarModel& model);

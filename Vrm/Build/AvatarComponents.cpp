@@ -1,8 +1,8 @@
 #include "Vrm/Build/AvatarComponents.h"
 
 #include "Vrm/BlendShapeProxy.h"
-#include "Vrm/NodeConstraints.h"
 #include "Vrm/Build/BuiltAssets.h"
+#include "Vrm/NodeConstraints.h"
 #include "Vrm/Parse/VrmDocument.h"
 #include "Vrm/SpringBone/VRMSpringBone.h"
 #include "Vrm/SpringBone/VRMSpringBoneColliderGroup.h"
@@ -141,9 +141,9 @@ void AttachBlendShapeProxy(const VrmDocument& document, BuiltAssets& assets) {
         }
         groups.push_back(std::move(group));
     }
-    assets.root->AddComponent<BlendShapeProxy>().SetGroups(
-        std::move(groups),
-        document.format == VrmFormat::Vrm1 ? BlendShapeProxy::Rules::Vrm1 : BlendShapeProxy::Rules::Vrm0);
+    assets.root->AddComponent<BlendShapeProxy>().SetGroups(std::move(groups), document.format == VrmFormat::Vrm1
+                                                                                  ? BlendShapeProxy::Rules::Vrm1
+                                                                                  : BlendShapeProxy::Rules::Vrm0);
 }
 
 void AttachNodeConstraints(const VrmDocument& document, BuiltAssets& assets) {
@@ -206,11 +206,11 @@ void AttachSecondary(Engine::Runtime& runtime, const VrmDocument& document, Buil
         for (std::size_t j = 0; j + 1 < source.joints.size(); ++j) {
             const VrmSpringJoint& head = source.joints[j];
             SpringParameters p{head.stiffness, head.gravityPower, head.gravityDir, head.dragForce, head.hitRadius};
-            spring.chain.push_back(
-                {NodeObject(assets, head.node), NodeObject(assets, source.joints[j + 1].node), p});
+            spring.chain.push_back({NodeObject(assets, head.node), NodeObject(assets, source.joints[j + 1].node), p});
         }
         for (int c : source.colliders)
-            if (colliderGroups[static_cast<std::size_t>(c)]) spring.colliderGroups.push_back(colliderGroups[std::size_t(c)]);
+            if (colliderGroups[static_cast<std::size_t>(c)])
+                spring.colliderGroups.push_back(colliderGroups[std::size_t(c)]);
         spring.Setup();
     }
 }

@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 3> CompressionExtensions{"KHR_draco_mesh_
 
 // KHR_mesh_quantization only widens the accessor types, which the decoder reads anyway.
 constexpr std::array<std::string_view, 7> SupportedRequired{
-    "KHR_materials_unlit", "KHR_mesh_quantization", "VRM",          "VRMC_vrm", "VRMC_springBone",
+    "KHR_materials_unlit",  "KHR_mesh_quantization", "VRM", "VRMC_vrm", "VRMC_springBone",
     "VRMC_materials_mtoon", "VRMC_node_constraint"};
 
 bool Contains(auto const& list, std::string_view name) {

@@ -40,8 +40,8 @@ public:
     JsonNode BaseColorTextureExtension(std::size_t material, std::string_view name) const;
 
     // Images, textures, materials (glTF fields), meshes, skins, nodes and scene roots, in
-    // engine axes (which mirror depends on document.format, set before). Image bytes move out of the source. Throws ImportError for references out
-    // of range, accessors outside their buffers and data that contradicts itself.
+    // engine axes (which mirror depends on document.format, set before). Image bytes move out of the source. Throws
+    // ImportError for references out of range, accessors outside their buffers and data that contradicts itself.
     void ReadInto(VrmDocument& document);
 
 private:

@@ -68,7 +68,8 @@ MToonParameters MToonFromVrm1(JsonNode mtoon, const VrmGltfMaterial& gltf, JsonN
     if (gltf.alphaMode == GltfAlphaMode::Blend) {
         m.blendMode = zWrite ? MToonBlendMode::TransparentWithZWrite : MToonBlendMode::Transparent;
         m.zWrite = zWrite;
-        m.renderQueue = DefaultRenderQueue(m.blendMode) + (zWrite ? std::clamp(offset, 0, 9) : std::clamp(offset, -9, 0));
+        m.renderQueue =
+            DefaultRenderQueue(m.blendMode) + (zWrite ? std::clamp(offset, 0, 9) : std::clamp(offset, -9, 0));
     }
 
     if (baseTransform.IsObject()) {

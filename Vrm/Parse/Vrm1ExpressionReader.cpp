@@ -15,15 +15,24 @@ struct PresetName {
 // VRM 1.0 preset names and the VRM 0.x presets the stage drives them by. "surprised" has no
 // VRM 0.x counterpart and is kept as a custom expression.
 constexpr std::array<PresetName, 18> Presets{{
-    {"neutral", BlendShapePreset::Neutral},   {"aa", BlendShapePreset::A},
-    {"ih", BlendShapePreset::I},              {"ou", BlendShapePreset::U},
-    {"ee", BlendShapePreset::E},              {"oh", BlendShapePreset::O},
-    {"blink", BlendShapePreset::Blink},       {"blinkLeft", BlendShapePreset::Blink_L},
-    {"blinkRight", BlendShapePreset::Blink_R}, {"happy", BlendShapePreset::Joy},
-    {"angry", BlendShapePreset::Angry},       {"sad", BlendShapePreset::Sorrow},
-    {"relaxed", BlendShapePreset::Fun},       {"surprised", BlendShapePreset::Unknown},
-    {"lookUp", BlendShapePreset::LookUp},     {"lookDown", BlendShapePreset::LookDown},
-    {"lookLeft", BlendShapePreset::LookLeft}, {"lookRight", BlendShapePreset::LookRight},
+    {"neutral", BlendShapePreset::Neutral},
+    {"aa", BlendShapePreset::A},
+    {"ih", BlendShapePreset::I},
+    {"ou", BlendShapePreset::U},
+    {"ee", BlendShapePreset::E},
+    {"oh", BlendShapePreset::O},
+    {"blink", BlendShapePreset::Blink},
+    {"blinkLeft", BlendShapePreset::Blink_L},
+    {"blinkRight", BlendShapePreset::Blink_R},
+    {"happy", BlendShapePreset::Joy},
+    {"angry", BlendShapePreset::Angry},
+    {"sad", BlendShapePreset::Sorrow},
+    {"relaxed", BlendShapePreset::Fun},
+    {"surprised", BlendShapePreset::Unknown},
+    {"lookUp", BlendShapePreset::LookUp},
+    {"lookDown", BlendShapePreset::LookDown},
+    {"lookLeft", BlendShapePreset::LookLeft},
+    {"lookRight", BlendShapePreset::LookRight},
 }};
 
 struct ColorTarget {

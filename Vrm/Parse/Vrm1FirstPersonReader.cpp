@@ -33,8 +33,8 @@ void ReadVrm1FirstPerson(JsonNode firstPerson, JsonNode lookAt, VrmDocument& doc
     for (std::size_t i = 0; i < annotations.Size(); ++i) {
         const JsonNode entry = annotations.At(i);
         const int node = entry["node"].Int(-1);
-        const int mesh = node >= 0 && std::size_t(node) < document.nodes.size() ? document.nodes[std::size_t(node)].mesh
-                                                                                 : -1;
+        const int mesh =
+            node >= 0 && std::size_t(node) < document.nodes.size() ? document.nodes[std::size_t(node)].mesh : -1;
         if (mesh < 0) {
             document.warnings.push_back("firstPerson: annotation of node " + std::to_string(node) +
                                         ", which has no mesh, ignored");

@@ -10,10 +10,10 @@ enum class ConstraintAxis { PositiveX, NegativeX, PositiveY, NegativeY, Positive
 // A node whose rotation follows another node's (twist bones, sleeves).
 struct VrmNodeConstraint {
     NodeConstraintKind kind = NodeConstraintKind::Rotation;
-    int node = -1;   // the destination
-    int source = -1; // never the destination, never a cycle
+    int node = -1;                                   // the destination
+    int source = -1;                                 // never the destination, never a cycle
     ConstraintAxis axis = ConstraintAxis::PositiveX; // roll: X, Y or Z; aim: any
-    float weight = 1.0f;                              // 0..1
+    float weight = 1.0f;                             // 0..1
 };
 
 } // namespace Vrm

@@ -23,8 +23,8 @@ struct VrmSpringBoneGroup {
 struct VrmSphereCollider {
     glm::vec3 offset{0.0f}; // in the node's local space
     float radius = 0.0f;
-    bool capsule = false;   // VRM 1.0: a capsule from offset to tail
-    glm::vec3 tail{0.0f};   // in the node's local space
+    bool capsule = false; // VRM 1.0: a capsule from offset to tail
+    glm::vec3 tail{0.0f}; // in the node's local space
 };
 
 struct VrmColliderGroup {

@@ -102,3 +102,66 @@ TEST(Vrm1Fixtures, MToonMaterialsUseTheToonShader) {
 
 } // namespace
 } // namespace VrmParseTest
+
+namespace VrmParseTest {
+namespace {
+
+// The exporter's MToon 1.0 sample, material by material, as the toon shader's parameters.
+TEST(Vrm1Fixtures, MToon1ParametersBecomeTheToonShadersOwn) {
+    if (!std::filesystem::is_directory(Vrm1Dir)) GTEST_SKIP() << "fixtures not found at " << Vrm1Dir;
+    const auto doc = Parse("4.5_blend_mtoon1_2_20_61_vrm1.vrm");
+    auto material = [&](const std::string& name) {
+        const auto it = std::find_if(doc.materials.begin(), doc.materials.end(),
+                                     [&](const Vrm::VrmMaterial& m) { return m.name == name; });
+        EXPECT_NE(it, doc.materials.end()) << name;
+        return it->mtoon;
+    };
+    using Vrm::MToonBlendMode;
+    using Vrm::MToonOutlineWidthMode;
+
+    const auto cutout = material("Cutout");
+    EXPECT_EQ(cutout.blendMode, MToonBlendMode::Cutout);
+    EXPECT_EQ(cutout.renderQueue, 2450); // the offset orders only blended materials
+    EXPECT_EQ(cutout.rimTexture, 2);
+    EXPECT_FLOAT_EQ(cutout.rimLightingMix, 0.75f);
+    EXPECT_FLOAT_EQ(cutout.rimLift, 20.0f);
+    EXPECT_EQ(cutout.shadeColor, glm::vec4(0.0f, 0.5f, 1.0f, 1.0f)); // linear, as stored
+    // The 1.0 band [-1 + toony - shift, 1 - toony - shift] of N.L is the toon step's
+    // [shadeShift, mix(1, shadeShift, shadeToony)].
+    EXPECT_NEAR(cutout.shadeShift, -1.0f + 0.75f - 0.125f, 1e-6f);
+    EXPECT_NEAR(1.0f - cutout.shadeToony * (1.0f - cutout.shadeShift), 1.0f - 0.75f - 0.125f, 1e-6f);
+    // Radians per second of VRM 1.0 are turns per second here.
+    EXPECT_NEAR(cutout.uvAnimRotation, -0.5f / (2.0f * 3.14159265f), 1e-6f);
+
+    const auto opaque = material("Opaque");
+    EXPECT_EQ(opaque.renderQueue, 2000);
+    EXPECT_EQ(opaque.outlineWidthMode, MToonOutlineWidthMode::World);
+    EXPECT_FLOAT_EQ(opaque.outlineWidth, 6.25f); // metres as the renderer's centimetres
+    EXPECT_EQ(opaque.outlineColorMode, Vrm::MToonOutlineColorMode::Mixed);
+    EXPECT_FLOAT_EQ(opaque.outlineLightingMix, 0.5f);
+    EXPECT_EQ(opaque.sphereAddTexture, 6);
+    EXPECT_EQ(opaque.sphereAddColor, glm::vec3(0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(opaque.uvAnimScroll, glm::vec2(0.125f, -0.125f));
+    EXPECT_EQ(opaque.mainTextureScale, glm::vec2(1.5f, 1.0f)); // the base texture's KHR_texture_transform
+    EXPECT_EQ(opaque.mainTextureOffset, glm::vec2(-0.125f, 0.125f));
+    EXPECT_NEAR(opaque.shadeShift, 0.5f, 1e-6f); // toony 1: a hard step at N.L = -shift
+    EXPECT_NEAR(opaque.shadeToony, 1.0f, 1e-6f);
+
+    const auto transparent = material("Transparent");
+    EXPECT_EQ(transparent.blendMode, MToonBlendMode::Transparent);
+    EXPECT_FALSE(transparent.zWrite);
+    EXPECT_EQ(transparent.renderQueue, 3000); // +8 is out of the -9..0 of blending without depth writes
+    EXPECT_EQ(transparent.outlineWidthMode, MToonOutlineWidthMode::Screen);
+    EXPECT_EQ(transparent.outlineWidthTexture, 13);
+
+    const auto zWrite = material("TransparentWithZWrite");
+    EXPECT_EQ(zWrite.blendMode, MToonBlendMode::TransparentWithZWrite);
+    EXPECT_TRUE(zWrite.zWrite);
+    EXPECT_EQ(zWrite.renderQueue, 2501 + 9);
+    EXPECT_FLOAT_EQ(zWrite.outlineWidth, 0.0125f / 0.005f); // a share of the screen height
+    EXPECT_EQ(zWrite.uvAnimMaskTexture, 18);
+    EXPECT_EQ(zWrite.shadeTexture, 15);
+}
+
+} // namespace
+} // namespace VrmParseTest

@@ -66,6 +66,14 @@ float HumanoidRig::LowestContactDeficit(Transform& root) const {
     return std::isfinite(deficit) ? deficit : 0.0f;
 }
 
+const Quaternion& HumanoidRig::RestRotation(HumanBodyBones bone) const {
+    return bones_[static_cast<std::size_t>(bone)].rootRotation;
+}
+
+const Quaternion& HumanoidRig::RestRotationInverse(HumanBodyBones bone) const {
+    return bones_[static_cast<std::size_t>(bone)].rootRotationInverse;
+}
+
 void HumanoidRig::Apply(const HumanoidPose& pose) const {
     SceneObject* rootObject = root_.Get();
     if (!rootObject) return;

@@ -35,6 +35,10 @@ public:
     // Rest height of the hips above the root, the unit of pose hips offsets.
     float HipsHeight() const { return hipsHeight_; }
 
+    // The bone's rest rotation relative to the root (R above); the identity for a bone that is not mapped.
+    const Quaternion& RestRotation(HumanBodyBones bone) const;
+    const Quaternion& RestRotationInverse(HumanBodyBones bone) const;
+
     // Writes every mapped bone's local rotation (the rest rotation for bones the pose leaves
     // out) and the hips position.
     void Apply(const HumanoidPose& pose) const;

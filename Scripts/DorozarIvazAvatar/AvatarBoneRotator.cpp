@@ -31,7 +31,11 @@ void AvatarBoneRotator::Rotate(const Engine::Quaternion& deviceRotation) {
     Engine::Quaternion target = Engine::Math::FromEuler(LimitRoll(Engine::Math::ToEuler(deviceRotation)));
     preRotationTarget = Engine::Math::Slerp(preRotationTarget, target, lowPassRate);
     if (!bone) return;
-    bone->SetRotation(Engine::Math::Nlerp(bone->Rotation(), preRotationTarget, share_));
+    // The device rotation is meant for a bone whose rest is the identity (as VRM 0.x bones are);
+    // a bone at rest in another orientation (VRM 1.0 allows it) turns by the same amount from it.
+    const Engine::HumanoidRig& rig = animator->Rig();
+    const Engine::Quaternion normalized = bone->Rotation() * rig.RestRotationInverse(bone_);
+    bone->SetRotation(Engine::Math::Nlerp(normalized, preRotationTarget, share_) * rig.RestRotation(bone_));
 }
 
 } // namespace DorozarIvazAvatar

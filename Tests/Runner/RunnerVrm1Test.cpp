@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -79,6 +80,36 @@ TEST(RunnerVrm1, TheVrm1SampleGivesTheSameTracesAsTheVrm0Sample) {
             ASSERT_LE(Difference(traces[kind], other[kind]), tolerance)
                 << kind << " differ " << frame << " frames after the announcement:\n  0.x: " << traces[kind]
                 << "\n  1.0: " << other[kind];
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A VRM 1.0 file whose hips rest a quarter turn about Y and whose spine rests half a turn from
+// them (the head with it): the head and spine rotators turn those bones from their own rest, not
+// toward the identity.
+TEST(RunnerVrm1, HeadAndSpineTurnFromARestThatIsNotTheIdentity) {
+    const std::string file = "../shared/fixtures/vrm/external/blender-exporter-vrm1/4.5_blend_expression_migration.vrm";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "fixture not found: " << file;
+    const std::string script =
+        R"({"after": "onVrmLoadedFromPath"})"
+        "\n"
+        R"({"frame": 40, "object": "NativeMessageEventProvider", "method": "ReceiveNormalizedVolume", "arg": "0"})";
+    const StageRun run = RunStage({"--avatar", file, "--trace", "bones", "--size", "360x640"}, script);
+    ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
+    const json* last = nullptr;
+    for (const auto& line : run.lines)
+        if (line.contains("bones") && line["bones"].is_object()) last = &line["bones"];
+    ASSERT_NE(last, nullptr) << run.stderrText;
+    for (const char* bone : {"Head", "Spine"}) {
+        const json& r = (*last)[bone]["rotation"];
+        // At rest both are a quarter turn about Y in engine axes, (0, s, 0, s) with s = sqrt(1/2);
+        // within 20 degrees of it the dot product stays above cos 10.
+        const double s = std::sqrt(0.5);
+        const double dot = s * r[1].get<double>() + s * r[3].get<double>();
+        EXPECT_GT(std::abs(dot), 0.985) << bone << " " << r;
     }
 }
 

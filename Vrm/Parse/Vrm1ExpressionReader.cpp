@@ -58,10 +58,10 @@ ExpressionOverride ParseOverride(JsonNode value) {
 
 // The loaded value of a three-component colour's alpha, so a bind leaves it alone.
 float LoadedAlpha(const MToonParameters& m, std::string_view property) {
-    if (property == "_ShadeColor") return m.shadeColor.a;
-    if (property == "_EmissionColor") return m.emissionColor.a;
-    if (property == "_RimColor") return m.rimColor.a;
-    if (property == "_OutlineColor") return m.outlineColor.a;
+    if (property == "_ShadeColor") return m.shadeColor.w;
+    if (property == "_EmissionColor") return m.emissionColor.w;
+    if (property == "_RimColor") return m.rimColor.w;
+    if (property == "_OutlineColor") return m.outlineColor.w;
     return 1.0f;
 }
 
@@ -128,7 +128,7 @@ private:
             // Factors are linear already; only the base colour has an alpha of its own.
             bind.targetValue = entry["targetValue"].Vec4(glm::vec4(0.0f));
             if (target->type != "color")
-                bind.targetValue.a = LoadedAlpha(document_.materials[std::size_t(material)].mtoon, target->property);
+                bind.targetValue.w = LoadedAlpha(document_.materials[std::size_t(material)].mtoon, target->property);
             group.materialValues.push_back(std::move(bind));
         }
     }
@@ -162,7 +162,9 @@ private:
 void ReadVrm1Expressions(JsonNode expressions, VrmDocument& document) {
     ExpressionReader reader(document);
     const JsonNode presets = expressions["preset"];
-    for (const auto& [name, entry] : presets.Members()) {
+    for (const auto& member : presets.Members()) {
+        const std::string& name = member.first; // lambdas cannot capture structured bindings everywhere
+        const JsonNode entry = member.second;
         const auto known =
             std::find_if(Presets.begin(), Presets.end(), [&](const PresetName& p) { return p.vrm1 == name; });
         if (known == Presets.end()) {
@@ -171,7 +173,9 @@ void ReadVrm1Expressions(JsonNode expressions, VrmDocument& document) {
         }
         document.blendShapeGroups.push_back(reader.Read(name, known->preset, entry));
     }
-    for (const auto& [name, entry] : expressions["custom"].Members()) {
+    for (const auto& member : expressions["custom"].Members()) {
+        const std::string& name = member.first;
+        const JsonNode entry = member.second;
         const bool clash = std::any_of(Presets.begin(), Presets.end(), [&](const PresetName& p) {
             return p.vrm1 == name || ToString(p.preset) == name;
         });

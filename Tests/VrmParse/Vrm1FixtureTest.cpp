@@ -126,6 +126,7 @@ TEST(Vrm1Fixtures, MToon1ParametersBecomeTheToonShadersOwn) {
     EXPECT_FLOAT_EQ(cutout.rimLightingMix, 0.75f);
     EXPECT_FLOAT_EQ(cutout.rimLift, 20.0f);
     EXPECT_EQ(cutout.shadeColor, glm::vec4(0.0f, 0.5f, 1.0f, 1.0f)); // linear, as stored
+    EXPECT_FLOAT_EQ(cutout.indirectLightIntensity, 0.5f);            // giEqualizationFactor 0.5
     // The 1.0 band [-1 + toony - shift, 1 - toony - shift] of N.L is the toon step's
     // [shadeShift, mix(1, shadeShift, shadeToony)].
     EXPECT_NEAR(cutout.shadeShift, -1.0f + 0.75f - 0.125f, 1e-6f);
@@ -161,6 +162,7 @@ TEST(Vrm1Fixtures, MToon1ParametersBecomeTheToonShadersOwn) {
     EXPECT_FLOAT_EQ(zWrite.outlineWidth, 0.0125f / 0.005f); // a share of the screen height
     EXPECT_EQ(zWrite.uvAnimMaskTexture, 18);
     EXPECT_EQ(zWrite.shadeTexture, 15);
+    EXPECT_FLOAT_EQ(zWrite.indirectLightIntensity, 0.0f); // fully equalized
 }
 
 } // namespace

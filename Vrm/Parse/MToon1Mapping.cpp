@@ -88,7 +88,9 @@ MToonParameters MToonFromVrm1(JsonNode mtoon, const VrmGltfMaterial& gltf, JsonN
                       m.shadeShift, m.shadeToony);
     if (mtoon["shadingShiftTexture"].IsPresent())
         warnings.push_back(what + ": shadingShiftTexture is not applied; the shading shift factor alone is used");
-    // GI equalization has no parameter of its own: the stage's ambient light is uniform.
+    // Equalized GI is the ambient's sky-ground average, unequalized its value along the normal:
+    // the toon shader's indirect-light intensity the other way round.
+    m.indirectLightIntensity = 1.0f - r.Number("giEqualizationFactor", 0.9f, 0.0f, 1.0f);
 
     m.sphereAddTexture = r.Texture("matcapTexture");
     m.sphereAddColor = glm::vec3(r.Color("matcapFactor", glm::vec3(1.0f)));
@@ -109,6 +111,7 @@ MToonParameters MToonFromVrm1(JsonNode mtoon, const VrmGltfMaterial& gltf, JsonN
         m.outlineScaledMaxDistance = UnboundedDistance;
     } else {
         m.outlineWidthMode = MToonOutlineWidthMode::None;
+        m.outlineWidth = 0.0f;
     }
     m.outlineWidthTexture = r.Texture("outlineWidthMultiplyTexture");
     m.outlineColor = r.Color("outlineColorFactor", glm::vec3(0.0f));

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "Vrm/Parse/MToon1Mapping.h"
 #include "Vrm/Parse/Vrm1ExtensionReaders.h"
 

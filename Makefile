@@ -6,7 +6,7 @@ CTEST_FLAGS ?=
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup configure build demo test test-asan fuzz format bench clean
+.PHONY: all setup configure build demo test test-asan test-arm64 fuzz format bench clean
 
 all: build
 
@@ -36,6 +36,17 @@ fuzz: setup
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
 	@./Tools/run-fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The arm64 cross build (preset arm64 into build/arm64), its tests under user-mode emulation, and
+# the demo's first act run on arm64 against the x86-64 build's, trace for trace. Emulated tests
+# run many times slower than native ones; the tests' own time limits stretch to match.
+ARM64_TIMEOUT ?= 6000
+test-arm64: build
+	@./Tools/install-packages arm64
+	@cmake --preset arm64 >/dev/null
+	@cmake --build build/arm64 -j $(JOBS)
+	@ctest --test-dir build/arm64 -j $(JOBS) --output-on-failure --timeout $(ARM64_TIMEOUT) $(CTEST_FLAGS)
+	@./Tools/compare-act1 $(BUILD) build/arm64
 
 bench: build
 	@./Tools/run-benchmarks $(BUILD)

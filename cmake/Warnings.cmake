@@ -5,6 +5,11 @@ function(stage_warnings target)
   # happen (GCC bug 105651); the diagnostic says nothing about our code there.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
+    # For arm64 it also finds a write past the digit buffer of date's parser (date.h, `read` of an int), which
+    # holds every digit of an unsigned; the x86-64 compiler does not report it.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+      target_compile_options(${target} PRIVATE -Wno-stringop-overflow)
+    endif()
   endif()
 endfunction()
 
@@ -26,6 +31,14 @@ function(stage_library target folder)
   stage_warnings(${target})
 endfunction()
 
+# A cross build's tests run under the emulator, many times slower than natively: their time
+# limits, and those of the programs they start, stretch by this factor.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(STAGE_TEST_TIME_SCALE 20)
+else()
+  set(STAGE_TEST_TIME_SCALE 1)
+endif()
+
 # One GoogleTest executable per test folder.
 function(stage_test target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
@@ -34,13 +47,18 @@ function(stage_test target folder)
   endif()
   add_executable(${target} ${sources})
   stage_warnings(${target})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     STAGE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    STAGE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    STAGE_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    STAGE_TEST_TIME_SCALE=${STAGE_TEST_TIME_SCALE}
+    STAGE_TEST_EMULATOR="${CMAKE_CROSSCOMPILING_EMULATOR}")
   include(GoogleTest)
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+  math(EXPR discovery "60 * ${STAGE_TEST_TIME_SCALE}")
+  math(EXPR timeout "300 * ${STAGE_TEST_TIME_SCALE}")
+  gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT ${discovery}
+    PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # Every object carries the fuzzer's coverage hooks; only the fuzz targets link libFuzzer's main.

@@ -1,5 +1,7 @@
 #include "DevServerProcess.h"
 
+#include "Tests/Support/Emulation.h"
+
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -47,6 +49,7 @@ bool Reap(int pid, std::chrono::milliseconds limit) {
 DevServerProcess::DevServerProcess(const std::vector<std::string>& args) {
     std::vector<std::string> argv{DEVSERVER, "--port", "0", "--quiet"};
     argv.insert(argv.end(), args.begin(), args.end());
+    argv = StageTest::WithEmulator(std::move(argv));
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
@@ -68,14 +71,14 @@ DevServerProcess::DevServerProcess(const std::vector<std::string>& args) {
         return;
     }
     output_ = out[0];
-    baseUrl_ = FirstLine(output_, std::chrono::seconds(20));
+    baseUrl_ = FirstLine(output_, StageTest::Scaled(std::chrono::seconds(20)));
 }
 
 DevServerProcess::~DevServerProcess() {
     if (output_ >= 0) ::close(output_);
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    if (!Reap(pid_, std::chrono::seconds(10))) {
+    if (!Reap(pid_, StageTest::Scaled(std::chrono::seconds(10)))) {
         ::kill(pid_, SIGKILL);
         Reap(pid_, std::chrono::seconds(10));
     }

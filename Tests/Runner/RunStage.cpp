@@ -1,5 +1,7 @@
 #include "RunStage.h"
 
+#include "Tests/Support/Emulation.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -50,6 +52,7 @@ StageRun RunStage(const std::vector<std::string>& args, const std::string& scrip
         argv.push_back(scriptOnStdin ? "-" : scriptFile.string());
     }
     argv.insert(argv.end(), args.begin(), args.end());
+    argv = StageTest::WithEmulator(std::move(argv));
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
@@ -78,7 +81,7 @@ StageRun RunStage(const std::vector<std::string>& args, const std::string& scrip
     }
 
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + StageTest::Scaled(std::chrono::seconds(120));
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);

@@ -1,5 +1,7 @@
 // Checks the generated sample avatar as an importer would see it.
 
+#include "Tests/Support/Emulation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,7 +261,8 @@ TEST(SampleAvatarTool, WritesTheSameBytesEveryRun) {
     std::filesystem::create_directories(dir);
     const auto first = (dir / "first.vrm").string(), second = (dir / "second.vrm").string();
     for (const auto& out : {first, second}) {
-        const std::string command = std::string("timeout 120 \"") + MAKE_SAMPLE_AVATAR + "\" \"" + out + "\"";
+        const std::string command = "timeout " + std::to_string(120 * StageTest::TimeScale) + " " +
+                                    StageTest::ShellCommand({MAKE_SAMPLE_AVATAR, out});
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     const auto a = readFile(first);

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "Tests/Support/Emulation.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +24,7 @@ void Pipe(int fds[2]) {
 } // namespace
 
 ChildProcess::ChildProcess(std::vector<std::string> argv) {
+    argv = StageTest::WithEmulator(std::move(argv));
     int in[2], out[2], err[2];
     Pipe(in);
     Pipe(out);
@@ -85,7 +88,7 @@ bool ChildProcess::Pump(std::chrono::milliseconds wait) {
 
 std::string ChildProcess::TakeLine(std::string& stream, std::size_t& taken, bool (ChildProcess::*open)() const,
                                    std::chrono::milliseconds deadline) {
-    auto end = Clock::now() + deadline;
+    auto end = Clock::now() + StageTest::Scaled(deadline);
     while (true) {
         std::size_t newline = stream.find('\n', taken);
         if (newline != std::string::npos) {
@@ -108,7 +111,7 @@ std::string ChildProcess::ReadErrorLine(std::chrono::milliseconds deadline) {
 
 int ChildProcess::Wait(std::chrono::milliseconds deadline) {
     if (status_ != -2) return status_;
-    auto end = Clock::now() + deadline;
+    auto end = Clock::now() + StageTest::Scaled(deadline);
     while (true) {
         Pump(std::chrono::milliseconds(20));
         int status = 0;

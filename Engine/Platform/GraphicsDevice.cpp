@@ -160,6 +160,11 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<Egl> egl) : egl_(std::move(egl)) 
     GLint samples = 1;
     GL_CALL(glGetIntegerv(GL_MAX_SAMPLES, &samples));
     core_->maxSamples = samples > 0 ? samples : 1;
+#if defined(__aarch64__)
+    // Mesa 22.3's arm64 software rasteriser (llvmpipe, LLVM 15) crashes in its multisampled depth test, whatever the
+    // depth format; there the stage draws as on a device without multisampling.
+    if (egl_->renderer.starts_with("llvmpipe")) core_->maxSamples = 1;
+#endif
     GLint extensions = 0;
     GL_CALL(glGetIntegerv(GL_NUM_EXTENSIONS, &extensions));
     for (GLint i = 0; i < extensions; ++i) {

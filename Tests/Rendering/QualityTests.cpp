@@ -44,12 +44,6 @@ class QualityLevelTest : public RenderTest, public ::testing::WithParamInterface
 TEST_P(QualityLevelTest, LevelsChangeWhatIsDrawn) {
     const LevelCase& c = GetParam();
     if (c.smoothEdges && device->MaxSamples() < 4) GTEST_SKIP() << "the device has no 4x MSAA";
-#if defined(__aarch64__)
-    // Mesa 22.3's arm64 software rasteriser (LLVM 15) jumps through a bad pointer in its multisampled depth test,
-    // with any depth format, in a plain GL ES program too (seen under qemu; no arm64 hardware to tell them apart).
-    if (c.smoothEdges && device->RendererName().find("llvmpipe") != std::string::npos)
-        GTEST_SKIP() << "the arm64 software rasteriser crashes drawing with a multisampled depth buffer";
-#endif
     QualitySettings::Of(*runtime).SetQualityLevel(c.level, true);
     Camera& camera = AddCamera({0, 0, -4}, {0, 0, 1}, 96, 96, {0, 0, 0, 1});
 

@@ -146,10 +146,10 @@ size_t Transfer::Receive(const char* data, size_t bytes) {
 
 int Transfer::OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto* self = static_cast<Transfer*>(user);
-    self->downloadTotal_.store(dlTotal, std::memory_order_relaxed);
-    self->downloaded_.store(dlNow, std::memory_order_relaxed);
-    self->uploadTotal_.store(ulTotal, std::memory_order_relaxed);
-    self->uploaded_.store(ulNow, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(self->progressMutex_);
+        self->progress_ = {dlNow, dlTotal, ulNow, ulTotal};
+    }
     const auto now = std::chrono::steady_clock::now();
     if (dlNow + ulNow != self->lastMoved_) {
         self->lastMoved_ = dlNow + ulNow;
@@ -162,8 +162,8 @@ int Transfer::OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_
 }
 
 Transfer::Progress Transfer::CurrentProgress() const {
-    return {downloaded_.load(std::memory_order_relaxed), downloadTotal_.load(std::memory_order_relaxed),
-            uploaded_.load(std::memory_order_relaxed), uploadTotal_.load(std::memory_order_relaxed)};
+    std::lock_guard lock(progressMutex_);
+    return progress_;
 }
 
 void Transfer::Fail(std::string reason) {

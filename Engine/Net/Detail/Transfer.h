@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,10 @@ private:
     curl_off_t lastMoved_ = -1;
     std::chrono::steady_clock::time_point movedAt_;
 
-    std::atomic<curl_off_t> downloaded_{0}, downloadTotal_{0}, uploaded_{0}, uploadTotal_{0};
+    // The four figures of one callback go together: with one atomic each, a weakly ordered processor (arm64) may show
+    // the reader a count of one hop beside the total of another.
+    mutable std::mutex progressMutex_;
+    Progress progress_;
     std::atomic<bool> finished_{false};
     WebRequestResult result_ = WebRequestResult::InProgress;
     long status_ = 0;

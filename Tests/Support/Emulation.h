@@ -13,8 +13,9 @@ namespace StageTest {
 // How many times longer than natively a test may take (1 without emulation).
 inline constexpr int TimeScale = STAGE_TEST_TIME_SCALE;
 
-template <class Rep, class Period>
-constexpr auto Scaled(std::chrono::duration<Rep, Period> limit) { return limit * TimeScale; }
+template <class Rep, class Period> constexpr auto Scaled(std::chrono::duration<Rep, Period> limit) {
+    return limit * TimeScale;
+}
 
 // `argv` of a program of this build, led by the emulator's command when there is one.
 inline std::vector<std::string> WithEmulator(std::vector<std::string> argv) {

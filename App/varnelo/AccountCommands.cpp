@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 using namespace Tessaly::Varnelo::ApiClient::V1;
@@ -96,8 +97,17 @@ int RunAccountCommand(ToolSession& session, bool& handled) {
         return Login(session, options.noBrowser);
     }
     if (command == "refresh") {
-        if (options.arguments.size() != 1) throw UsageError("refresh takes REFRESH_TOKEN");
-        return PrintTokens(session, OAuthClient::Create()->RefreshAccessTokenAsync(options.arguments[0]));
+        if (options.arguments.size() > 1) throw UsageError("refresh takes REFRESH_TOKEN, - or nothing");
+        std::string token;
+        if (options.arguments.empty()) {
+            const char* fromEnvironment = std::getenv("VARNELO_REFRESH_TOKEN");
+            if (!fromEnvironment || !*fromEnvironment)
+                throw UsageError("refresh needs REFRESH_TOKEN, - (standard input) or VARNELO_REFRESH_TOKEN");
+            token = fromEnvironment;
+        } else {
+            token = options.arguments[0] == "-" ? TokenFromStandardInput("refresh -") : options.arguments[0];
+        }
+        return PrintTokens(session, OAuthClient::Create()->RefreshAccessTokenAsync(token));
     }
     if (command == "revoke") {
         if (!options.arguments.empty()) throw UsageError("revoke takes no words");

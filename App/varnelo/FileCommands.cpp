@@ -14,6 +14,7 @@ namespace {
 
 const std::string& Output(const ToolOptions& options) {
     if (!options.output) throw UsageError(options.command + " needs -o OUT");
+    CheckWritable(*options.output);
     return *options.output;
 }
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include <unistd.h>
+
+ProgressBar::ProgressBar(const char* label) : label_(label), terminal_(isatty(fileno(stderr)) == 1) {}
+
 void ProgressBar::Show(float fraction) {
     int percent = static_cast<int>(std::clamp(fraction, 0.0f, 1.0f) * 100.0f);
-    if (percent == shown_ || finished_) return;
+    if (!terminal_ || percent == shown_ || finished_) return;
     shown_ = percent;
     constexpr int width = 30;
     int filled = percent * width / 100;

@@ -2,8 +2,10 @@
 
 #include <httplib.h>
 
+#include <charconv>
 #include <iostream>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 
 struct RedirectReceiver::Thread {
@@ -32,7 +34,11 @@ bool RedirectReceiver::Listen(const std::string& redirectUri) {
     static const std::regex loopback(R"(http://(127\.0\.0\.1|localhost):(\d+)(/[^?#]*)?)");
     std::smatch match;
     if (!std::regex_match(redirectUri, match, loopback)) return false;
-    int port = std::stoi(match[2]);
+    const std::string digits = match[2];
+    int port = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (error != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535)
+        throw std::runtime_error("the redirect URI's port " + digits + " is not a whole number from 1 to 65535");
     std::string path = match[3].matched && match[3].length() > 0 ? match[3].str() : "/";
     server_ = std::make_unique<httplib::Server>();
     server_->Get(path, [this](const httplib::Request& req, httplib::Response& res) {

@@ -18,7 +18,8 @@ public:
     explicit RedirectReceiver(Deliver deliver);
     ~RedirectReceiver();
 
-    // Listens for the redirect URI; false when it is not a loopback http address.
+    // Listens for the redirect URI; false when it is not a loopback http address. A port outside
+    // 1-65535 is an error (std::runtime_error).
     bool Listen(const std::string& redirectUri);
     void ReadStandardInput();
 

@@ -17,10 +17,17 @@ struct ToolOptions {
     bool raw = false;
     bool fromStdin = false; // login --stdin
     bool noBrowser = false; // login --no-browser
+    bool help = false;      // --help: usage on stdout
+    bool version = false;   // --version
 
-    // Throws UsageError for anything it does not understand.
+    // Throws UsageError for anything it does not understand. The access token comes from
+    // --token, or its first line of standard input with --token -, or the environment variable
+    // VARNELO_ACCESS_TOKEN, so that it need not show in the process list.
     static ToolOptions Parse(int argc, char** argv);
 };
+
+// A token from the first line of standard input (for "-"); UsageError when there is none.
+std::string TokenFromStandardInput(const char* what);
 
 class UsageError : public std::runtime_error {
 public:
@@ -28,3 +35,4 @@ public:
 };
 
 extern const char* const ToolUsage;
+extern const char* const ToolVersion;

@@ -2,7 +2,7 @@
 
 #include "ApiClient/V1/PreferenceSetting.h"
 #include "ApiClient/V1/Result/ApiFailureException.h"
-#include "ApiClient/V1/Result/ExceptionText.h"
+#include "ApiClient/V1/Result/FailureText.h"
 
 using namespace Tessaly::Varnelo::ApiClient::V1;
 
@@ -18,14 +18,18 @@ std::shared_ptr<VarneloApiClient> ToolSession::ApiClient() const {
     return std::make_shared<VarneloApiClient>(*options_.token);
 }
 
-int ToolSession::ReportFailure(std::exception_ptr error) {
+int ToolSession::ReportFailure(std::exception_ptr error) const {
     try {
         std::rethrow_exception(error);
     } catch (const ApiFailureException& failure) {
-        std::fprintf(stderr, "%s\n", failure.ToString().c_str());
+        // No HTTP status: the service was never reached, and the transport says why.
+        if (failure.StatusCode() == 0)
+            std::fprintf(stderr, "varnelo: cannot connect to %s: %s\n", manager_->ApiBasePath().c_str(),
+                         failure.Detail().c_str());
+        else std::fprintf(stderr, "varnelo: %s\n", FailureText(error).c_str());
         return ExitCode::ServiceFailure;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "varnelo: %s\n", DescribeException(e).c_str());
+        std::fprintf(stderr, "varnelo: %s\n", e.what());
     } catch (...) {
         std::fprintf(stderr, "varnelo: an unknown error\n");
     }

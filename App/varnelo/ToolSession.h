@@ -44,8 +44,9 @@ public:
         return handle->HasError() ? ReportFailure(handle->Error()) : ExitCode::Success;
     }
 
-    // stderr: the failure's text form; 1 for a service failure, 3 for anything else.
-    static int ReportFailure(std::exception_ptr error);
+    // stderr: the failure in words ("cannot connect to BASE: why" when the service was not
+    // reached); 1 for a service failure, 3 for anything else.
+    int ReportFailure(std::exception_ptr error) const;
 
 private:
     ToolOptions options_;

@@ -1,12 +1,10 @@
 // varnelo: the service library on the command line. Exit status: 0 success, 1 a service failure
-// (stderr: the failure's text form), 2 bad usage, 3 any other failure.
+// (stderr says what, in words), 2 bad usage, 3 any other failure.
 
 #include "Commands.h"
 #include "ExitCode.h"
 #include "ToolOptions.h"
 #include "ToolSession.h"
-
-#include "ApiClient/V1/Result/ExceptionText.h"
 
 #include <cstdio>
 
@@ -18,6 +16,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnelo: %s\n%s", e.what(), ToolUsage);
         return ExitCode::BadUsage;
     }
+    if (options.help || options.version) {
+        std::fputs(options.help ? ToolUsage : ToolVersion, stdout);
+        return ExitCode::Success;
+    }
     try {
         ToolSession session(options);
         return RunCommand(session);
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnelo: %s\n%s", e.what(), ToolUsage);
         return ExitCode::BadUsage;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "varnelo: %s\n", Tessaly::Varnelo::ApiClient::V1::DescribeException(e).c_str());
+        std::fprintf(stderr, "varnelo: %s\n", e.what());
         return ExitCode::OtherFailure;
     }
 }

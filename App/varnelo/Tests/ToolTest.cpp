@@ -38,10 +38,15 @@ protected:
     }
 
     // Runs the tool to its end (bounded) and returns its exit status.
-    int Tool(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
-        std::vector<std::string> argv{VARNELO, "--base", base};
+    // `environment` entries are NAME=VALUE; `input` goes to its standard input.
+    int Tool(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr,
+             const std::string& input = "", const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> argv{"/usr/bin/env"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.insert(argv.end(), {VARNELO, "--base", base});
         argv.insert(argv.end(), args.begin(), args.end());
         ChildProcess tool(argv);
+        if (!input.empty()) tool.WriteInput(input);
         tool.CloseInput();
         int status = tool.Wait(60s);
         if (out) *out = tool.Output();
@@ -64,7 +69,14 @@ TEST_F(ToolAgainstDevServer, DownloadWritesThePlainAvatarBytes) {
     std::string plain = ReadAll(out);
     EXPECT_EQ(plain, ReadAll(avatar));
     EXPECT_EQ(plain.substr(0, 4), "glTF");
-    EXPECT_NE(err.find("100%"), std::string::npos) << "a progress bar on stderr";
+    EXPECT_EQ(err, "") << "no progress bar when stderr is not a terminal";
+
+    // An output folder that does not exist is found before anything is downloaded.
+    httplib::Client http(base);
+    const std::size_t asked = nlohmann::json::parse(http.Get("/_control/requests")->body).size();
+    EXPECT_EQ(Tool({"download", "file-aiko-avatar", "-o", (folder / "no" / "avatar.vrm").string()}, nullptr, &err), 3);
+    EXPECT_NE(err.find("there is no folder"), std::string::npos) << err;
+    EXPECT_EQ(nlohmann::json::parse(http.Get("/_control/requests")->body).size(), asked) << "no request was made";
 }
 
 TEST_F(ToolAgainstDevServer, ItemsPrintsTheRecords) {
@@ -92,11 +104,11 @@ TEST_F(ToolAgainstDevServer, ItemsPrintsTheRecords) {
 TEST_F(ToolAgainstDevServer, ExitStatusesAndFailureText) {
     std::string err;
     EXPECT_EQ(Tool({"--token", "not-a-token", "me"}, nullptr, &err), 1);
-    EXPECT_EQ(err, "Tessaly::Varnelo::ApiClient::V1::ApiFailureException: access_denied, Title: access_denied, "
-                   "StatusCode: 401, Detail: The resource owner or authorization server denied the request. / The "
-                   "access token is invalid, expired or revoked\n");
+    EXPECT_EQ(err, "varnelo: access_denied (status 401): The resource owner or authorization server denied the "
+                   "request. / The access token is invalid, expired or revoked\n");
     EXPECT_EQ(Tool({"download", "no-such-file", "-o", (folder / "x").string()}, nullptr, &err), 1);
-    EXPECT_NE(err.find("StatusCode: 404"), std::string::npos) << err;
+    EXPECT_NE(err.find("(status 404)"), std::string::npos) << err;
+    EXPECT_EQ(err.find("::"), std::string::npos) << "no type names: " << err;
     EXPECT_EQ(Tool({"frobnicate"}), 2);
     EXPECT_EQ(Tool({"me"}), 2) << "needs --token";
     EXPECT_EQ(Tool({"upload", avatar.string(), "--type", "hat", "--token", token}), 2);
@@ -134,4 +146,34 @@ TEST_F(ToolAgainstDevServer, LoginThroughStandardInputThenRefreshAndRevoke) {
     std::string renewed = nlohmann::json::parse(out)["AccessToken"];
     EXPECT_EQ(Tool({"--token", renewed, "revoke"}), 0);
     EXPECT_EQ(Tool({"--token", renewed, "me"}), 1);
+}
+
+TEST_F(ToolAgainstDevServer, HelpVersionAndTheTokenKeptOutOfTheProcessList) {
+    for (const char* flag : {"--help", "--version"}) {
+        std::string out, err;
+        EXPECT_EQ(Tool({flag}, &out, &err), 0) << flag;
+        EXPECT_EQ(err, "") << flag;
+        EXPECT_EQ(out.rfind(std::string(flag) == "--help" ? "usage: varnelo" : "varnelo ", 0), 0u) << out;
+    }
+    // From standard input or the environment as well as the command line.
+    std::string out;
+    ASSERT_EQ(Tool({"--token", "-", "me", "--raw"}, &out, nullptr, token + "\n"), 0);
+    EXPECT_NE(out.find("\"userId\":1"), std::string::npos) << out;
+    ASSERT_EQ(Tool({"me", "--raw"}, &out, nullptr, "", {"VARNELO_ACCESS_TOKEN=" + token}), 0);
+    EXPECT_NE(out.find("\"userId\":1"), std::string::npos) << out;
+    EXPECT_EQ(Tool({"--token", "-", "me"}, nullptr, nullptr, "\n"), 2) << "an empty line is no token";
+}
+
+TEST_F(ToolAgainstDevServer, AServiceThatCannotBeReachedIsNamedWithTheReason) {
+    // The stand-in's port once it is gone: nothing listens there.
+    const std::string gone = base;
+    devserver.reset();
+    std::vector<std::string> argv{VARNELO, "--base", gone, "--token", "t", "me"};
+    ChildProcess tool(argv);
+    tool.CloseInput();
+    EXPECT_EQ(tool.Wait(60s), 1);
+    const std::string said = "\nvarnelo: cannot connect to " + gone + ": ";
+    const std::size_t at = ("\n" + tool.Errors()).find(said);
+    ASSERT_NE(at, std::string::npos) << tool.Errors();
+    EXPECT_NE(tool.Errors()[at + said.size() - 1], '\n') << "with the reason: " << tool.Errors();
 }

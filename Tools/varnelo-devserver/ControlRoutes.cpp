@@ -1,6 +1,10 @@
 #include "Tools/varnelo-devserver/Responses.h"
 #include "Tools/varnelo-devserver/RouteTable.h"
 
+#include <set>
+#include <stdexcept>
+#include <string>
+
 namespace VarneloDevServer {
 
 namespace {
@@ -11,6 +15,17 @@ Fault::Kind KindOf(const std::string& mode) {
     if (mode == "drop") return Fault::Kind::Drop;
     if (mode == "respond" || mode.empty()) return Fault::Kind::Respond;
     throw std::invalid_argument("mode must be respond, truncate, slow or drop");
+}
+
+// A misspelt key would otherwise leave its default in place and inject another fault than meant.
+void RefuseUnknownKeys(const Json& body) {
+    static const std::set<std::string> known{"mode",        "method", "path",    "status", "body",
+                                             "contentType", "chunks", "delayMs", "times"};
+    for (const auto& [key, value] : body.items())
+        if (!known.contains(key))
+            throw std::invalid_argument("unknown fault key \"" + key +
+                                        "\" (a fault has mode, method, path, status, body, contentType, chunks, "
+                                        "delayMs and times)");
 }
 
 Json Recorded(const RecordedRequest& r) {
@@ -28,6 +43,7 @@ void AddControlRoutes(RecordingServer& server, ServiceState& state) {
         Json body = Json::parse(req.body, nullptr, false);
         try {
             if (!body.is_object()) throw std::invalid_argument("a JSON object is expected");
+            RefuseUnknownKeys(body);
             Fault fault;
             fault.kind = KindOf(body.value("mode", ""));
             fault.method = body.value("method", "");

@@ -13,7 +13,12 @@ std::string StdioBridge::FormatLine(std::int64_t frame, std::string_view method,
     line["frame"] = frame;
     line["bridge"] = std::string(method);
     auto values = nlohmann::ordered_json::array();
-    for (const auto& arg : args) std::visit([&](const auto& v) { values.push_back(v); }, arg);
+    // The refresh token is the account's key: what reads these lines (a trace file, a terminal)
+    // learns only that one was handed over.
+    if (method == "onRequestStoreRefreshToken" && args.size() == 1 && std::holds_alternative<std::string>(args[0]))
+        values.push_back("<refresh token, " + std::to_string(std::get<std::string>(args[0]).size()) + " characters>");
+    else
+        for (const auto& arg : args) std::visit([&](const auto& v) { values.push_back(v); }, arg);
     line["args"] = std::move(values);
     // Host text need not be valid UTF-8; a broken byte must not cost the whole line.
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

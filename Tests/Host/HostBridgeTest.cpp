@@ -80,6 +80,7 @@ TEST(StdioBridge, WritesOneJsonLinePerCall) {
     HostBridge::onUpdateFrame(720, 1280, 5);
     HostBridge::onChangedFullscreen(true);
     HostBridge::onReceivedItems("[{\"a\":\"\xFF\"}]\n");
+    HostBridge::onRequestStoreRefreshToken("secret-refresh-token");
     HostBridge::onStart();
 
     std::rewind(out);
@@ -92,5 +93,6 @@ TEST(StdioBridge, WritesOneJsonLinePerCall) {
               "{\"frame\":4,\"bridge\":\"onUpdateFrame\",\"args\":[720,1280,5]}\n"
               "{\"frame\":4,\"bridge\":\"onChangedFullscreen\",\"args\":[true]}\n"
               "{\"frame\":4,\"bridge\":\"onReceivedItems\",\"args\":[\"[{\\\"a\\\":\\\"\xEF\xBF\xBD\\\"}]\\n\"]}\n"
+              "{\"frame\":4,\"bridge\":\"onRequestStoreRefreshToken\",\"args\":[\"<refresh token, 20 characters>\"]}\n"
               "{\"frame\":4,\"bridge\":\"onStart\",\"args\":[]}\n");
 }

@@ -69,6 +69,15 @@ void AddControlRoutes(RecordingServer& server, ServiceState& state) {
         for (const auto& r : server.Requests()) all.push_back(Recorded(r));
         JsonAnswer(res, 200, all);
     });
+    server.Unrecorded("GET", "/_control/sessions", [&state](const httplib::Request&, httplib::Response& res) {
+        Json all = Json::array();
+        for (const Session& s : state.Sessions())
+            all.push_back(Json{{"userId", s.userId},
+                               {"access_token", s.accessToken},
+                               {"refresh_token", s.refreshToken},
+                               {"revoked", s.revoked}});
+        JsonAnswer(res, 200, all);
+    });
     server.Unrecorded("POST", "/_control/sessions", [&state](const httplib::Request& req, httplib::Response& res) {
         Json body = Json::parse(req.body, nullptr, false);
         int userId = body.is_object() ? body.value("userId", state.Options().signInUser) : state.Options().signInUser;

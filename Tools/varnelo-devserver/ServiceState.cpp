@@ -180,6 +180,13 @@ std::optional<Session> ServiceState::SessionOf(const std::string& accessToken) c
     return it->second;
 }
 
+std::vector<Session> ServiceState::Sessions() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Session> all;
+    for (const auto& [token, session] : sessions_) all.push_back(session);
+    return all;
+}
+
 bool ServiceState::Revoke(const std::string& accessToken) {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(accessToken);

@@ -77,6 +77,8 @@ public:
     // A new session for a live refresh token (the old one ends); nullopt otherwise.
     std::optional<Session> Refresh(const std::string& refreshToken);
     std::optional<Session> SessionOf(const std::string& accessToken) const;
+    // Every session issued, revoked ones included.
+    std::vector<Session> Sessions() const;
     bool Revoke(const std::string& accessToken);
 
     void AddFault(Fault fault);

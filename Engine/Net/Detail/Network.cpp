@@ -150,7 +150,9 @@ void Network::CollectEnded() {
         }
         if (!over) continue;
         transfer->MarkFinished();
-        std::erase_if(attached_, [&](const auto& t) { return t.get() == transfer; });
+        // A copy: clang before 16 cannot capture a structured binding.
+        const auto* finished = transfer;
+        std::erase_if(attached_, [finished](const auto& t) { return t.get() == finished; });
     }
     if (!ended.empty()) Notify();
 }

@@ -209,7 +209,7 @@ TEST(ResultModel, CreatedAtHonoursTheZoneDesignator) {
         EXPECT_EQ(item.CreatedAt().Value(), c.value) << c.text;
     }
     for (const char* bad : {"\"\"", "null", "\"yesterday\"", "\"2023-13-01T00:00:00Z\"", "\"2023-05-06T07:08:09Zjunk\"",
-                            "\"2023-05-06T07:08:09+09:00 x\""}) {
+                            "\"2023-05-06T07:08:09+09:00 x\"", "\"2023-05-06T07:08:ne\"", "\"+2023-05-06\""}) {
         EXPECT_THROW(Convert(Item("\"character\"", "{}", bad)), DateTimeFormatError) << bad;
     }
     // Well-formed but beyond what the nanosecond clock holds: refused, never wrapped around.

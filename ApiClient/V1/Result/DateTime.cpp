@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <locale>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 namespace Tessaly::Varnelo::ApiClient::V1 {
@@ -17,7 +18,12 @@ namespace {
 
 using TimePoint = DateTime::TimePoint;
 
-// One format, consuming the whole text.
+// One format, consuming the whole text. The date library leaves its seconds unset when it cannot
+// read them, which GCC sees; Parse checks the shape first, so they are always read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::optional<TimePoint> TryParse(std::string_view text, const char* format) {
     std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());
@@ -26,6 +32,9 @@ std::optional<TimePoint> TryParse(std::string_view text, const char* format) {
     if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
     return value;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::optional<TimePoint> TryFormats(std::string_view text, std::initializer_list<const char*> formats) {
     for (const char* format : formats)
@@ -42,21 +51,26 @@ std::size_t OffsetStart(std::string_view text) {
 }
 
 // The year is checked before the whole text is read: a far date would overflow the nanosecond
-// count inside the read.
+// count inside the read. The text is well formed: it starts with four digits.
 void CheckYear(std::string_view text) {
-    std::string_view digits = text.substr(0, text.find('-', 1));
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    long long year = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), year);
-    if (error != std::errc() || end != digits.data() + digits.size()) return; // no year: the read says so
+    int year = 0;
+    std::from_chars(text.data(), text.data() + 4, year);
     if (year < DateTime::FirstYear || year > DateTime::LastYear)
         throw DateTimeRangeError("date-time \"" + std::string(text) + "\" is outside the years " +
                                  std::to_string(DateTime::FirstYear) + " to " + std::to_string(DateTime::LastYear));
 }
 
+// The shapes Parse takes, checked before the date library reads them: it reads a seconds field it
+// cannot make out as a number that is not one (NaN), and converting that is undefined.
+bool WellFormed(std::string_view text) {
+    static const std::regex shape(R"(\d{4}-\d{2}-\d{2}([T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?([Zz]|[+-]\d{2}(:?\d{2})?)?)?)");
+    return std::regex_match(text.begin(), text.end(), shape);
+}
+
 } // namespace
 
 DateTime DateTime::Parse(std::string_view text) {
+    if (!WellFormed(text)) throw DateTimeFormatError("not an ISO 8601 date-time: \"" + std::string(text) + "\"");
     CheckYear(text);
     std::optional<TimePoint> value;
     DateTimeKind kind = DateTimeKind::Unspecified;

@@ -9,6 +9,10 @@
 #include "Engine/Rendering/RenderingComponents.h"
 #include "Scripts/StageComponents.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Host {
 
 namespace {
@@ -22,11 +26,24 @@ std::unique_ptr<Engine::GraphicsDevice> MakeDevice(bool headless) {
     }
 }
 
+// The C library keeps what threads free in their arenas, and once a large block has been freed
+// it serves later large blocks from the arena too; over avatar reloads the worker pool's image
+// and mesh buffers then left the resident memory growing by megabytes a load. Two arenas keep
+// the main thread apart from the workers, and blocks of a megabyte or more go back to the
+// system when freed.
+void BoundAllocatorArenas() {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX) && defined(M_MMAP_THRESHOLD)
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 } // namespace
 
 Stage::Stage(StageOptions options, Engine::HostInterop* hostInterop)
     : options_(std::move(options)), device_(MakeDevice(options_.headlessGraphics)),
       runtime_(std::make_unique<Engine::Runtime>(Engine::Runtime::Options{options_.assetsDir, options_.seed})) {
+    BoundAllocatorArenas(); // before the worker pool's threads start
     runtime_->SetHostInterop(hostInterop);
     Engine::RegisterRenderingComponents(runtime_->Registry());
     RegisterStageComponents(runtime_->Registry());

@@ -2,6 +2,7 @@
 
 #include "Vrm/Build/AvatarBuild.h"
 #include "Vrm/Parse/ParseGlb.h"
+#include "Vrm/ParsedGlb.h"
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
@@ -18,19 +19,6 @@ using Clock = std::chrono::steady_clock;
 // Main-thread work a build may do in one frame. One upload can take longer on its own; the
 // rest waits for the next frame.
 constexpr std::chrono::milliseconds FrameBudget(4);
-
-class TimingScope {
-public:
-    TimingScope(SpeedLog& log, std::string label) : log_(log), label_(std::move(label)), start_(Clock::now()) {}
-    ~TimingScope() { log_.Add(label_, Clock::now() - start_); }
-    TimingScope(const TimingScope&) = delete;
-    TimingScope& operator=(const TimingScope&) = delete;
-
-private:
-    SpeedLog& log_;
-    std::string label_;
-    Clock::time_point start_;
-};
 
 } // namespace
 
@@ -102,13 +90,16 @@ ImporterContext::~ImporterContext() { Dispose(); }
 void ImporterContext::ParseGlb(std::span<const std::uint8_t> bytes) {
     if (state_->status != State::Status::Empty)
         throw std::logic_error("an import context parses one file, before it builds and before it is disposed");
-    VrmDocument document;
-    {
-        TimingScope scope(state_->speed, "ParseGlb");
-        document = Vrm::ParseGlb(bytes);
-    }
-    for (const std::string& warning : document.warnings) Engine::Log::Warning("VRM import: " + warning);
-    state_->document = std::make_shared<const VrmDocument>(std::move(document));
+    ParseGlb(ParsedGlb::Parse(bytes));
+}
+
+void ImporterContext::ParseGlb(const ParsedGlb& parsed) {
+    if (state_->status != State::Status::Empty)
+        throw std::logic_error("an import context parses one file, before it builds and before it is disposed");
+    state_->speed.Add("ParseGlb", parsed.Elapsed());
+    if (!parsed.Ok()) std::rethrow_exception(parsed.Failure());
+    for (const std::string& warning : parsed.document_->warnings) Engine::Log::Warning("VRM import: " + warning);
+    state_->document = parsed.document_;
     state_->status = State::Status::Parsed;
 }
 

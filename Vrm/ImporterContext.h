@@ -17,6 +17,8 @@ class SceneObject;
 
 namespace Vrm {
 
+class ParsedGlb;
+
 // Elapsed time of the named import stages: "ParseGlb"; for a finished build "Build" (from
 // LoadAsync to completion), "BuildMainThread" (the main thread's share of it),
 // "BuildLongestStep" (its longest single step) and "BuildWorkers" (summed over the workers).
@@ -52,6 +54,9 @@ public:
     // when it fails). Throws Vrm::ImportError saying what is wrong, std::logic_error when the
     // context has parsed already or was disposed.
     void ParseGlb(std::span<const std::uint8_t> bytes);
+    // The same with a file parsed elsewhere (its parse time goes to the "ParseGlb" scope):
+    // throws the parse failure it holds.
+    void ParseGlb(const ParsedGlb& parsed);
 
     // Builds the avatar: images decode on worker threads (the runtime's pool, one per core),
     // engine and GL objects are made on the main thread over the next frames, a few

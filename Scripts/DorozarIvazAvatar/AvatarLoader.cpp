@@ -1,13 +1,17 @@
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
 
+#include "Engine/Core/Log.h"
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Platform/FileAccess.h"
+#include "Engine/Platform/WorkerPool.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/LocalAvatarDecrypter.h"
 #include "Scripts/HostBridge.h"
 #include "Vrm/ImporterContext.h"
+#include "Vrm/ParsedGlb.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace DorozarIvazAvatar {
@@ -19,7 +23,32 @@ public:
     SupersededLoad() : std::runtime_error("a later avatar load replaced this one") {}
 };
 
+class LoaderGone : public std::runtime_error {
+public:
+    LoaderGone() : std::runtime_error("the avatar loader went away before the build started") {}
+};
+
+std::string Describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 } // namespace
+
+// A file load from the host's message to the start of its build.
+struct AvatarLoader::FileLoad {
+    std::string method;
+    OnLoaded onLoaded;
+    OnError onError;
+    // Set on the main thread when the worker's result comes back.
+    std::optional<Vrm::ParsedGlb> parsed;
+    bool readFailed = false;
+};
 
 AvatarLoader::~AvatarLoader() = default;
 
@@ -34,22 +63,28 @@ const Engine::MessageTable* AvatarLoader::Messages() const {
 
 void AvatarLoader::Awake() { avatarComponentProvider = Engine::Ref(GetComponent<AvatarComponentProvider>()); }
 
-void AvatarLoader::LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoaded, OnError onError, bool show) {
+Vrm::ImporterContext& AvatarLoader::ReplaceContext() {
     if (previousImporterContext) previousImporterContext->Dispose();
-    auto context = std::make_shared<Vrm::ImporterContext>(GetRuntime());
-    previousImporterContext = context;
-    context->ParseGlb(bytes);
-    bytes = {};
+    previousImporterContext = std::make_shared<Vrm::ImporterContext>(GetRuntime());
+    return *previousImporterContext;
+}
 
+void AvatarLoader::LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoaded, OnError onError, bool show) {
+    ReplaceContext().ParseGlb(bytes);
+    bytes = {};
+    StartBuild(std::move(onLoaded), std::move(onError), show);
+}
+
+void AvatarLoader::StartBuild(OnLoaded onLoaded, OnError onError, bool show) {
     // The handlers hold their own context: a load that a later one superseded leaves the
     // registry and the newer context alone and still gets its one answer.
-    std::weak_ptr<Vrm::ImporterContext> weak = context;
+    std::weak_ptr<Vrm::ImporterContext> weak = previousImporterContext;
     Engine::Ref<AvatarLoader> self(this);
     auto superseded = [self, weak] {
         auto ctx = weak.lock();
         return !self || !ctx || ctx->Disposed() || self->previousImporterContext != ctx;
     };
-    context->LoadAsync(
+    previousImporterContext->LoadAsync(
         [self, weak, superseded, onLoaded, onError, show] {
             if (superseded()) {
                 onError(std::make_exception_ptr(SupersededLoad()));
@@ -68,10 +103,60 @@ void AvatarLoader::LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoad
         });
 }
 
+void AvatarLoader::LoadFileAsync(std::string method, ReadFile read, OnLoaded onLoaded, OnError onError) {
+    auto load = std::make_shared<FileLoad>();
+    load->method = std::move(method);
+    load->onLoaded = std::move(onLoaded);
+    load->onError = std::move(onError);
+    fileLoads_.push_back(load);
+    Engine::Runtime* runtime = &GetRuntime();
+    Engine::Ref<AvatarLoader> self(this);
+    // The worker touches no engine object: its result travels in the posted action.
+    runtime->Service<Engine::WorkerPool>().Submit([runtime, self, load, read = std::move(read)] {
+        std::optional<Vrm::ParsedGlb> parsed;
+        bool readFailed = false;
+        try {
+            parsed = Vrm::ParsedGlb::Parse(read());
+        } catch (...) {
+            parsed = Vrm::ParsedGlb::Failed(std::current_exception());
+            readFailed = true;
+        }
+        runtime->Post([self, load, parsed = std::move(parsed), readFailed]() mutable {
+            load->parsed = std::move(parsed);
+            load->readFailed = readFailed;
+            if (AvatarLoader* loader = self.Get()) loader->StartReadyFileLoads();
+            // A file that would have reached the build still gets its one answer.
+            else if (!readFailed && load->parsed->Ok()) load->onError(std::make_exception_ptr(LoaderGone()));
+        });
+    });
+}
+
+void AvatarLoader::StartReadyFileLoads() {
+    while (!fileLoads_.empty() && fileLoads_.front()->parsed) {
+        const std::shared_ptr<FileLoad> load = fileLoads_.front();
+        fileLoads_.pop_front();
+        const std::string what = Owner().Name() + "." + load->method + " failed: ";
+        // A file that cannot be read leaves the current avatar alone; one that does not parse
+        // has already replaced it. Neither reaches the host.
+        if (load->readFailed) {
+            Engine::Log::Error(what + Describe(load->parsed->Failure()));
+            continue;
+        }
+        try {
+            ReplaceContext().ParseGlb(*load->parsed);
+        } catch (const std::exception& e) {
+            Engine::Log::Error(what + e.what());
+            continue;
+        }
+        StartBuild(std::move(load->onLoaded), std::move(load->onError), true);
+    }
+}
+
 void AvatarLoader::LoadVRMFromPath(const std::string& path) {
-    LoadVrmAsync(
-        Engine::ReadFileBytes(path), [path](Engine::SceneObject&) { HostBridge::onVrmLoadedFromPath(path); },
-        [path](std::exception_ptr) { HostBridge::onFailedToLoadVrmFromPath(path); }, true);
+    LoadFileAsync(
+        "LoadVRMFromPath", [path] { return Engine::ReadFileBytes(path); },
+        [path](Engine::SceneObject&) { HostBridge::onVrmLoadedFromPath(path); },
+        [path](std::exception_ptr) { HostBridge::onFailedToLoadVrmFromPath(path); });
 }
 
 void AvatarLoader::LoadEncryptedVRMFromPath(const std::string& pathAndKey) {
@@ -80,11 +165,11 @@ void AvatarLoader::LoadEncryptedVRMFromPath(const std::string& pathAndKey) {
     std::string path = pathAndKey.substr(0, comma);
     std::string rest = pathAndKey.substr(comma + 1);
     std::string key = rest.substr(0, rest.find(','));
-
-    std::vector<std::uint8_t> plain = LocalAvatarDecrypter::Decrypt(Engine::ReadFileBytes(path), key);
-    LoadVrmAsync(
-        std::move(plain), [path](Engine::SceneObject&) { HostBridge::onEncryptedVrmLoadedFromPath(path); },
-        [path](std::exception_ptr) { HostBridge::onFailedToLoadEncryptedVrmFromPath(path); }, true);
+    LoadFileAsync(
+        "LoadEncryptedVRMFromPath",
+        [path, key] { return LocalAvatarDecrypter::Decrypt(Engine::ReadFileBytes(path), key); },
+        [path](Engine::SceneObject&) { HostBridge::onEncryptedVrmLoadedFromPath(path); },
+        [path](std::exception_ptr) { HostBridge::onFailedToLoadEncryptedVrmFromPath(path); });
 }
 
 void AvatarLoader::ClearVRM() {

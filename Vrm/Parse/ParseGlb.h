@@ -10,7 +10,7 @@ namespace Vrm {
 
 // Reads a VRM 1.0 or 0.x file (a GLB container) into a validated document in engine axes.
 // Throws ImportError saying what is wrong when the bytes are not an importable VRM file.
-// Runs on the main thread; images stay encoded.
+// Touches no engine object, so it runs on any thread; images stay encoded.
 VrmDocument ParseGlb(std::span<const std::uint8_t> bytes);
 
 } // namespace Vrm

@@ -1,0 +1,236 @@
+// Avatar loads on a running stage, as a streamer changes avatars live: every frame from the
+// LoadVRMFromPath message to 30 frames after onVrmLoadedFromPath, each stage_run_frame timed
+// with glFinish at its end (the host's compositor waits for the picture). Against the median
+// idle frame of the same process. Cases: the first load in a fresh process and a reload of the
+// same file in it. Also the stage's start-up (stage_create and its first frame) and, as a soak,
+// the resident memory after the first load and after 40 reloads.
+//
+// Every avatar runs in a fresh process of its own (this program started again with --child), at
+// 360x640 with LP_NUM_THREADS=2 (unless set), so that the software rasteriser does not decide
+// the figures. Frames run back to back at a 1/30 s step: the figures are the stage's work, not a
+// wall clock's pacing. Left out: the host's own frame work and the upload to a real GPU.
+
+#include "Engine/Platform/HostInterop.h"
+#include "Host/Stage.h"
+#include "Host/StageApi.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float step = 1.0f / 30;
+constexpr double goalMs = 1000.0 / 60;
+constexpr int framesAfterLoad = 30;
+constexpr int idleFrames = 90;
+constexpr int soakReloads = 40;
+constexpr int maxLoadFrames = 3000;
+
+const std::map<std::string, std::filesystem::path> Avatars = {
+    {"Godette", std::filesystem::path(STAGE_SOURCE_DIR) / "../shared/fixtures/vrm/external/Godette_vrm_v4.vrm"},
+    {"SampleAvatarLarge", std::filesystem::path(STAGE_BINARY_DIR) / "assets/SampleAvatarLarge.vrm"},
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double ResidentMiB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Counts the load answers; every other call is dropped (a recording host would grow).
+class CountingHost : public Engine::HostInterop {
+public:
+    void Invoke(std::string_view, std::string_view method, std::span<const Engine::HostValue>) override {
+        if (method == "onVrmLoadedFromPath") ++loaded;
+        if (method == "onFailedToLoadVrmFromPath") ++failed;
+    }
+    bool HasClass(std::string_view) override { return true; }
+    int loaded = 0, failed = 0;
+};
+
+struct StageDeleter {
+    void operator()(stage_t* s) const { stage_destroy(s); }
+};
+
+class BenchStage {
+public:
+    BenchStage() {
+        const auto start = Clock::now();
+        handle_.reset(stage_create(nullptr));
+        if (!handle_) throw std::runtime_error("no stage");
+        Host::StageOf(handle_.get())->SetHostInterop(&host_);
+        stage_send_message(handle_.get(), "MainCamera", "InitScreenResolution", R"({"width":360,"height":640})");
+        startupMs = Frame();
+        startupMs += Ms(Clock::now() - start) - startupMs;
+    }
+
+    double Frame() {
+        const auto start = Clock::now();
+        stage_run_frame(handle_.get(), step);
+        glFinish();
+        return Ms(Clock::now() - start);
+    }
+
+    double MedianIdle() {
+        std::vector<double> frames;
+        for (int i = 0; i < idleFrames; ++i) frames.push_back(Frame());
+        std::nth_element(frames.begin(), frames.begin() + idleFrames / 2, frames.end());
+        return frames[idleFrames / 2];
+    }
+
+    // The frames of one load, from the message to 30 frames after the answer; empty on failure.
+    std::vector<double> Load(const std::filesystem::path& path, std::size_t* answerFrame = nullptr) {
+        const int before = host_.loaded + host_.failed;
+        stage_send_message(handle_.get(), "Avatar", "LoadVRMFromPath", path.c_str());
+        std::vector<double> frames;
+        while (host_.loaded + host_.failed == before && static_cast<int>(frames.size()) < maxLoadFrames)
+            frames.push_back(Frame());
+        if (host_.failed > 0 || host_.loaded == before - host_.failed) return {};
+        if (answerFrame) *answerFrame = frames.size() - 1;
+        for (int i = 0; i < framesAfterLoad; ++i) frames.push_back(Frame());
+        return frames;
+    }
+
+    double startupMs = 0;
+
+private:
+    CountingHost host_;
+    std::unique_ptr<stage_t, StageDeleter> handle_;
+};
+
+// One avatar in this process: prints one line of figures.
+int Child(const std::string& name, const std::filesystem::path& path) {
+    BenchStage stage;
+    const double idle = stage.MedianIdle();
+    std::size_t firstAnswer = 0, reloadAnswer = 0;
+    const auto first = stage.Load(path, &firstAnswer);
+    const double afterFirst = ResidentMiB();
+    const double shown = stage.MedianIdle();
+    const auto reload = stage.Load(path, &reloadAnswer);
+    if (first.empty() || reload.empty()) {
+        std::printf("%s failed\n", name.c_str());
+        return 1;
+    }
+    for (int i = 1; i < soakReloads; ++i) {
+        if (stage.Load(path).empty()) {
+            std::printf("%s soak failed\n", name.c_str());
+            return 1;
+        }
+    }
+    const double afterSoak = ResidentMiB();
+    const double idleAfter = stage.MedianIdle();
+    auto worst = [](const std::vector<double>& f) { return *std::max_element(f.begin(), f.end()); };
+    // Until the answer the new avatar is not drawn: those frames are the load's alone.
+    auto worstBefore = [](const std::vector<double>& f, std::size_t answer) {
+        return *std::max_element(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(answer));
+    };
+    auto over = [](const std::vector<double>& f) {
+        return std::count_if(f.begin(), f.end(), [](double ms) { return ms > goalMs; });
+    };
+    std::printf("%s startup_ms %.1f idle_ms %.2f shown_ms %.2f shown_after_ms %.2f first_frames %zu  first_loading_ms "
+                "%.1f first_worst_ms %.1f first_over %ld "
+                "reload_frames %zu reload_loading_ms %.1f reload_worst_ms %.1f reload_over %ld rss_first_mib %.1f "
+                "rss_soak_mib %.1f\n",
+                name.c_str(), stage.startupMs, idle, shown, idleAfter, first.size(), worstBefore(first, firstAnswer),
+                worst(first), over(first), reload.size(), worstBefore(reload, reloadAnswer), worst(reload),
+                over(reload), afterFirst, afterSoak);
+    return 0;
+}
+
+std::map<std::string, double> ParseLine(const std::string& line) {
+    std::map<std::string, double> values;
+    char key[64];
+    double value;
+    const char* p = std::strchr(line.c_str(), ' ');
+    int used = 0;
+    while (p && std::sscanf(p, " %63s %lf%n", key, &value, &used) == 2) {
+        values[key] = value;
+        p += used;
+    }
+    return values;
+}
+
+std::string RunChild(const char* self, const std::string& name) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(self, self, "--child", name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("LP_NUM_THREADS", "2", 0);
+    if (argc == 3 && std::string(argv[1]) == "--child") {
+        auto it = Avatars.find(argv[2]);
+        return it == Avatars.end() ? 2 : Child(it->first, it->second);
+    }
+    // Other flags (the benchmark runner's) do not apply here.
+    std::printf("LP_NUM_THREADS=%s, 360x640, frames back to back at 1/30 s, each with glFinish\n",
+                std::getenv("LP_NUM_THREADS"));
+    int status = 0;
+    for (const auto& [name, path] : Avatars) {
+        if (!std::filesystem::exists(path)) {
+            std::printf("%s: skipped, %s not found\n", name.c_str(), path.string().c_str());
+            continue;
+        }
+        const std::string line = RunChild(argv[0], name);
+        auto v = ParseLine(line);
+        if (v.empty()) {
+            std::printf("%s: %s", name.c_str(), line.empty() ? "no answer\n" : line.c_str());
+            status = 1;
+            continue;
+        }
+        const double idle = v["idle_ms"];
+        std::printf("%s (fresh process)\n", name.c_str());
+        std::printf("  stage start-up (stage_create and its first frame) %.1f ms\n", v["startup_ms"]);
+        std::printf("  median idle frame %.2f ms without an avatar, %.2f ms with it shown (%.2f ms after the soak)\n",
+                    idle, v["shown_ms"], v["shown_after_ms"]);
+        for (const char* load : {"first", "reload"}) {
+            const std::string k(load);
+            const double worst = v[k + "_worst_ms"], loading = v[k + "_loading_ms"];
+            std::printf(
+                "  %-6s load: %4.0f frames; until the answer worst %6.1f ms = %5.1f x idle (goal at most %.1f)%s; "
+                "with the answer's frame and %d after worst %6.1f ms = %5.1f x idle, %.2f x the shown "
+                "avatar's median, %3.0f frames over %.1f ms\n",
+                load, v[k + "_frames"], loading, loading / idle, goalMs, loading > goalMs ? " !" : "", framesAfterLoad,
+                worst, worst / idle, worst / v["shown_ms"], v[k + "_over"], goalMs);
+        }
+        const double ratio = v["rss_soak_mib"] / v["rss_first_mib"];
+        std::printf("  resident memory after the first load %.1f MiB, after %d reloads %.1f MiB: %.2f x (goal at most "
+                    "1.15)%s\n",
+                    v["rss_first_mib"], soakReloads, v["rss_soak_mib"], ratio, ratio > 1.15 ? " !" : "");
+    }
+    return status;
+}

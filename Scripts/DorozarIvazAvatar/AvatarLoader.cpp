@@ -109,6 +109,9 @@ void AvatarLoader::LoadFileAsync(std::string method, ReadFile read, OnLoaded onL
     load->onLoaded = std::move(onLoaded);
     load->onError = std::move(onError);
     fileLoads_.push_back(load);
+    // A build still in progress is superseded now, as when the parse ran here; the avatar on
+    // show stays until this file has been read and parsed.
+    if (previousImporterContext && !previousImporterContext->Root()) previousImporterContext->Dispose();
     Engine::Runtime* runtime = &GetRuntime();
     Engine::Ref<AvatarLoader> self(this);
     // The worker touches no engine object: its result travels in the posted action.
@@ -140,6 +143,11 @@ void AvatarLoader::StartReadyFileLoads() {
         // has already replaced it. Neither reaches the host.
         if (load->readFailed) {
             Engine::Log::Error(what + Describe(load->parsed->Failure()));
+            continue;
+        }
+        // A later request waits behind this one: it supersedes this load before its build.
+        if (load->parsed->Ok() && !fileLoads_.empty()) {
+            load->onError(std::make_exception_ptr(SupersededLoad()));
             continue;
         }
         try {

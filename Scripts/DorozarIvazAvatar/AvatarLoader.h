@@ -42,6 +42,8 @@ public:
     const Engine::MessageTable* Messages() const override;
 
     const Vrm::ImporterContext* CurrentImporterContext() const { return previousImporterContext.get(); }
+    // Whether a file load is still being read and parsed.
+    bool ReadingFiles() const { return !fileLoads_.empty(); }
 
 private:
     struct FileLoad;

@@ -73,6 +73,7 @@ TEST_F(AvatarLoadTest, AMissingFileAnswersNothingAndKeepsTheAvatar) {
     for (const std::string missing : {"/no/such/dir/avatar.vrm", "/dev/zero"}) {
         Engine::LogCapture log;
         rig->Queue("Avatar", "LoadVRMFromPath", missing);
+        ASSERT_TRUE(rig->WaitForFileReads());
         rig->Frames(30);
         EXPECT_EQ(rig->LoadAnswers(), 0u);
         EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
@@ -96,6 +97,7 @@ TEST_F(AvatarLoadTest, AFileThatIsNoGlbAnswersNothingAndTheAvatarDisappears) {
         SCOPED_TRACE(file.string());
         Engine::LogCapture log;
         rig->Queue("Avatar", "LoadVRMFromPath", file.string());
+        ASSERT_TRUE(rig->WaitForFileReads());
         rig->Frames(30);
         EXPECT_EQ(rig->LoadAnswers(), 0u);
         EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);

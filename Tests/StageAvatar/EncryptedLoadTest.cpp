@@ -110,6 +110,7 @@ TEST_F(EncryptedLoadTest, BadRequestsLogAnErrorAndLeaveTheAvatarAlone) {
         rig->bridge.Clear();
         Engine::LogCapture log;
         rig->Queue("Avatar", "LoadEncryptedVRMFromPath", c.argument);
+        ASSERT_TRUE(rig->WaitForFileReads());
         rig->Frames(20);
         EXPECT_EQ(rig->LoadAnswers(), 0u);
         EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
@@ -128,6 +129,7 @@ TEST_F(EncryptedLoadTest, PlainBytesThatAreNoGlbRemoveTheAvatarWithoutAnswer) {
     const std::string path = dir.Write("junk.bin", EncryptAvatarFile(notGlb, key32)).string();
     Engine::LogCapture log;
     rig->Queue("Avatar", "LoadEncryptedVRMFromPath", path + "," + key32);
+    ASSERT_TRUE(rig->WaitForFileReads());
     rig->Frames(20);
     EXPECT_EQ(rig->LoadAnswers(), 0u);
     EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);

@@ -67,6 +67,15 @@ bool StageRig::WaitForLoadAnswers(std::size_t count) {
     return LoadAnswers() >= count;
 }
 
+bool StageRig::WaitForFileReads() {
+    Frames(1); // delivers the queued messages
+    for (int frame = 0; frame < maxLoadFrames && Loader().ReadingFiles(); ++frame) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return !Loader().ReadingFiles();
+}
+
 std::string StageRig::LoadFile(const std::filesystem::path& path) {
     const std::size_t before = LoadAnswers();
     Queue("Avatar", "LoadVRMFromPath", path.string());

@@ -46,6 +46,9 @@ public:
     std::size_t LoadAnswers() const;
     // Runs frames until the host holds `count` load answers in all; false when the bound ran out.
     bool WaitForLoadAnswers(std::size_t count);
+    // Runs frames until the loader has read and parsed every file it was asked for (a file that
+    // fails there gets no answer); false when the bound ran out.
+    bool WaitForFileReads();
     // LoadVRMFromPath and the frames until its answer; the answer's method name ("" when none came).
     std::string LoadFile(const std::filesystem::path& path);
 

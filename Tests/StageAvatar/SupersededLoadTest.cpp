@@ -79,7 +79,7 @@ TEST_F(SupersededLoadTest, TwoLoadsInOneFrameAnswerOnceEachAndTheLaterOneStays) 
 
 // The second request arrives at every stage of the first build: before its first step, while it
 // decodes, while it uploads, after it finished. Whatever the timing, each request gets one
-// answer, a success of the first comes before the second's, and the second stays.
+// answer, a success of the first comes before the second starts, and the second stays.
 TEST_F(SupersededLoadTest, AtAnyPointOfTheEarlierBuildEachLoadAnswersOnce) {
     ASSERT_EQ(rig->LoadFile(first), "onVrmLoadedFromPath");
     int buildFrames = 0;
@@ -110,12 +110,10 @@ TEST_F(SupersededLoadTest, AtAnyPointOfTheEarlierBuildEachLoadAnswersOnce) {
         rig->Frames(20);
         const Strings answers = Answers();
         ASSERT_EQ(answers.size(), 2u);
-        // The second supersedes the first once its file has been read and parsed (on a worker),
-        // so a first build that ends meanwhile may still succeed.
-        if (answers[0] == "onVrmLoadedFromPath " + first) {
+        if (answeredBefore == 1) {
+            EXPECT_EQ(answers[0], "onVrmLoadedFromPath " + first);
             EXPECT_EQ(announcements, 2);
         } else {
-            EXPECT_EQ(answeredBefore, 0u) << "an answered load cannot fail later";
             EXPECT_EQ(answers[0], "onFailedToLoadVrmFromPath " + first);
             EXPECT_EQ(announcements, 1);
         }

@@ -7,8 +7,11 @@
 #include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Detail/ForwardRenderer.h"
 #include "Engine/Rendering/Detail/RenderLists.h"
+#include "Engine/Rendering/Detail/ShaderLibrary.h"
+#include "Engine/Rendering/Mesh.h"
 #include "Engine/Rendering/RenderTexture.h"
 #include "Engine/Rendering/ScreenTarget.h"
+#include "Engine/Rendering/SkinnedMeshRenderer.h"
 #include "Engine/Rendering/UiCanvas.h"
 #include "Engine/Screen/QualitySettings.h"
 
@@ -109,6 +112,18 @@ void RenderSystem::InstallPreparationOnly(Runtime& runtime, GraphicsDevice& devi
 std::size_t RenderSystem::LastFrameDrawCalls(Runtime& runtime) {
     auto& state = runtime.Service<std::shared_ptr<RenderState>>();
     return state ? state->drawCalls : 0;
+}
+
+int RenderSystem::CompilePrograms(const Renderer& renderer) {
+    GraphicsDevice* device = GraphicsDevice::Current();
+    const Mesh* mesh = renderer.GetMesh().get();
+    if (!device || !mesh) return 0;
+    const auto* skin = dynamic_cast<const SkinnedMeshRenderer*>(&renderer);
+    const bool skinned = skin && !skin->Bones().empty();
+    int made = 0;
+    for (const auto& material : renderer.Materials())
+        if (material) made += device->Core().shaders->WarmUp(*material, skinned, !mesh->Tangents().empty());
+    return made;
 }
 
 } // namespace Engine

@@ -5,6 +5,7 @@
 namespace Engine {
 
 class GraphicsDevice;
+class Renderer;
 class Runtime;
 
 // Renders the runtime's cameras in FramePhase::Render: the screen picture is cleared, every
@@ -19,6 +20,10 @@ public:
     // matrices, morph blends and their uploads) runs, and nothing is drawn, so the CPU side of
     // a frame can be measured without the draw calls.
     static void InstallPreparationOnly(Runtime& runtime, GraphicsDevice& device);
+    // Compiles and links every shader program a draw of the renderer can use (its outline pass
+    // too, whatever the quality level) on the current device, so that its first draw compiles
+    // none. Returns how many programs were new; 0 without a current device.
+    static int CompilePrograms(const Renderer& renderer);
     // Draw calls of the last rendered frame.
     static std::size_t LastFrameDrawCalls(Runtime& runtime);
 };

@@ -12,6 +12,7 @@
 #include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Material.h"
 #include "Engine/Rendering/Mesh.h"
+#include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/Renderer.h"
 #include "Engine/Rendering/Texture2D.h"
 
@@ -169,12 +170,28 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
             break;
         case Phase::Components:
             MakeComponents();
+            for (auto* renderer : assets_.root->GetComponentsInChildren<Engine::Renderer>(true))
+                programsToCompile_.emplace_back(renderer);
+            phase_ = Phase::Programs;
+            break;
+        case Phase::Programs:
+            if (!StepPrograms(deadline)) return false;
             phase_ = Phase::Done;
             break;
         case Phase::Done: return true;
         }
         if (phase_ != Phase::Done && Clock::now() >= deadline) return false;
     }
+}
+
+bool AvatarBuild::StepPrograms(Clock::time_point deadline) {
+    while (!programsToCompile_.empty()) {
+        if (Clock::now() >= deadline) return false;
+        if (Engine::Renderer* renderer = programsToCompile_.back().Get())
+            Engine::RenderSystem::CompilePrograms(*renderer);
+        programsToCompile_.pop_back();
+    }
+    return true;
 }
 
 bool AvatarBuild::StepNodes(Clock::time_point deadline) {

@@ -3,6 +3,9 @@
 #include "Vrm/Build/BuiltAssets.h"
 #include "Vrm/Build/DecodedImage.h"
 
+#include "Engine/Core/Ref.h"
+#include "Engine/Rendering/Renderer.h"
+
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -46,7 +49,7 @@ public:
     std::chrono::nanoseconds WorkerTime() const;
 
 private:
-    enum class Phase { Nodes, Uploads, Materials, Components, Done };
+    enum class Phase { Nodes, Uploads, Materials, Components, Programs, Done };
 
     bool StepNodes(std::chrono::steady_clock::time_point deadline);
     bool StepTextures(std::chrono::steady_clock::time_point deadline);
@@ -54,6 +57,9 @@ private:
     void MakeMaterials();
     bool StepMeshes(std::chrono::steady_clock::time_point deadline);
     void MakeComponents();
+    // The shader programs of the built renderers, a renderer at a time, so that the frame the
+    // avatar is first drawn in compiles none.
+    bool StepPrograms(std::chrono::steady_clock::time_point deadline);
 
     struct TextureUpload {
         std::shared_ptr<DecodedImage> image;
@@ -70,6 +76,7 @@ private:
     Phase phase_ = Phase::Nodes;
     std::vector<int> nodeOrder_; // parents before children
     std::size_t cursor_ = 0;
+    std::vector<Engine::Ref<Engine::Renderer>> programsToCompile_;
     std::chrono::steady_clock::time_point stepStart_;
     // Textures made for images still decoding, their storage allocated ahead (by slot).
     struct EarlyTexture {

@@ -79,6 +79,8 @@ void ApplyToon(Engine::Material& material, const MToonParameters& m, const Textu
     material.Set(T::ReceiveShadow, t.Data(m.receiveShadowTexture));
     material.SetScalar(P::ShadingGradeRate, m.shadingGradeRate);
     material.Set(T::ShadingGrade, t.Data(m.shadingGradeTexture));
+    material.Set(T::ShadingShift, t.Data(m.shadingShiftTexture));
+    material.SetScalar(P::ShadingShiftScale, m.shadingShiftTextureScale);
     material.SetScalar(P::LightColorAttenuation, m.lightColorAttenuation);
     material.SetScalar(P::IndirectLightIntensity, m.indirectLightIntensity);
 

@@ -31,6 +31,7 @@ constexpr Named properties[] = {
     {"_OutlineScaledMaxDistance", MaterialProperty::OutlineScaledMaxDistance},
     {"_ReceiveShadowRate", MaterialProperty::ReceiveShadowRate},
     {"_ShadingGradeRate", MaterialProperty::ShadingGradeRate},
+    {"_ShadingShiftTextureScale", MaterialProperty::ShadingShiftScale},
     {"_LightColorAttenuation", MaterialProperty::LightColorAttenuation},
     {"_IndirectLightIntensity", MaterialProperty::IndirectLightIntensity},
     {"_BumpScale", MaterialProperty::BumpScale},
@@ -58,6 +59,7 @@ constexpr NamedTexture textureNames[] = {
     {"_UvAnimMaskTexture", MaterialTexture::UvAnimMask},
     {"_ShadingGradeTexture", MaterialTexture::ShadingGrade},
     {"_ReceiveShadowTexture", MaterialTexture::ReceiveShadow},
+    {"_ShadingShiftTexture", MaterialTexture::ShadingShift},
     {"_MetallicGlossMap", MaterialTexture::MetallicRoughness},
     {"_OcclusionMap", MaterialTexture::Occlusion},
 };
@@ -92,6 +94,7 @@ Material::Material(ShaderKind kind) : kind_(kind) {
     SetScalar(MaterialProperty::OutlineScaledMaxDistance, 1.0f);
     SetScalar(MaterialProperty::ReceiveShadowRate, 1.0f);
     SetScalar(MaterialProperty::ShadingGradeRate, 1.0f);
+    SetScalar(MaterialProperty::ShadingShiftScale, 1.0f);
     SetScalar(MaterialProperty::IndirectLightIntensity, 0.1f);
     SetScalar(MaterialProperty::BumpScale, 1.0f);
     Set(MaterialProperty::SphereAddColor, Vector4(1));

@@ -38,6 +38,7 @@ enum class MaterialProperty {
     OutlineScaledMaxDistance, // "_OutlineScaledMaxDistance"
     ReceiveShadowRate,        // "_ReceiveShadowRate": scales the shade term (times its texture's red)
     ShadingGradeRate,         // "_ShadingGradeRate": darkens by rate * (1 - its texture's red)
+    ShadingShiftScale,        // "_ShadingShiftTextureScale": its texture's red times this is added to N.L
     LightColorAttenuation,    // "_LightColorAttenuation": 1 greys the light at its brightest channel
     IndirectLightIntensity,   // "_IndirectLightIntensity": 0 ambient from every side alike, 1 along the normal
     BumpScale,                // "_BumpScale": normal map strength (glTF normalTexture.scale)
@@ -62,6 +63,7 @@ enum class MaterialTexture {
     UvAnimMask,        // "_UvAnimMaskTexture": red scales the UV animation (linear)
     ShadingGrade,      // "_ShadingGradeTexture": red (linear)
     ReceiveShadow,     // "_ReceiveShadowTexture": red (linear)
+    ShadingShift,      // "_ShadingShiftTexture": red (linear)
     MetallicRoughness, // "_MetallicGlossMap": glTF metallicRoughnessTexture, roughness green, metallic blue (linear)
     Occlusion,         // "_OcclusionMap": red (linear)
     Count

@@ -119,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FeatureCase{"ShadingGradeTexture", ShaderKind::Toon, FromTheFront, nullptr,
                                   [](Material& m) { m.SetTexture("_ShadingGradeTexture", Solid(0, 0, 0)); },
                                   [](Material& m) { m.SetTexture("_ShadingGradeTexture", Solid(255, 255, 255)); }},
+                      // Light from behind leaves N.L at -1; a shift of 1.5 carries it past the toon step.
+                      FeatureCase{"ShadingShiftTexture", ShaderKind::Toon, FromBehind,
+                                  [](Material& m) { m.SetFloat("_ShadingShiftTextureScale", 1.5f); },
+                                  [](Material& m) { m.SetTexture("_ShadingShiftTexture", Solid(255, 255, 255)); },
+                                  [](Material& m) { m.SetTexture("_ShadingShiftTexture", Solid(0, 0, 0)); }},
                       FeatureCase{"ReceiveShadowTexture", ShaderKind::Toon, FromBehind, nullptr,
                                   [](Material& m) { m.SetTexture("_ReceiveShadowTexture", Solid(0, 0, 0)); },
                                   [](Material& m) { m.SetTexture("_ReceiveShadowTexture", Solid(255, 255, 255)); }},

@@ -58,8 +58,8 @@ void MarkUses(const VrmMaterial& m, std::vector<std::uint8_t>& use) {
     const MToonParameters& p = m.mtoon;
     for (int t : {p.mainTexture, p.shadeTexture, p.emissionTexture, p.rimTexture, p.sphereAddTexture})
         mark(t, UseColour);
-    for (int t :
-         {p.normalTexture, p.outlineWidthTexture, p.uvAnimMaskTexture, p.shadingGradeTexture, p.receiveShadowTexture})
+    for (int t : {p.normalTexture, p.outlineWidthTexture, p.uvAnimMaskTexture, p.shadingGradeTexture,
+                  p.receiveShadowTexture, p.shadingShiftTexture})
         mark(t, UseData);
     mark(m.gltf.baseColorTexture, UseColour);
     mark(m.gltf.emissiveTexture, UseColour);

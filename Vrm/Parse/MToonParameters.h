@@ -51,6 +51,9 @@ struct MToonParameters {
     // The lit share shrinks by rate * (1 - texture red).
     float shadingGradeRate = 1.0f;
     int shadingGradeTexture = -1;
+    // Added to N.L before the toon step: the texture's red times the scale (none in VRM 0.x).
+    int shadingShiftTexture = -1;
+    float shadingShiftTextureScale = 1.0f;
     // 0 keeps the light's colour, 1 makes it grey at its brightest channel.
     float lightColorAttenuation = 0.0f;
     // 0: the ambient light is the same from every side; 1: it follows the normal.

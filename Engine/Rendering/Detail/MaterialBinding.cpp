@@ -49,6 +49,9 @@ void BindToon(const Binder& b, const Material& m, ProgramVariant v) {
     if (v.Has(FeatureShadeMasks)) {
         b.Texture(UnitShadingGrade, T::ShadingGrade);
         b.Texture(UnitReceiveShadow, T::ReceiveShadow);
+        // Absent, the shift texture samples white: scale it to nothing.
+        b.Texture(UnitShadingShift, T::ShadingShift);
+        b.Scalar(Uniform::ShadingShiftScale, m.Get(T::ShadingShift) ? m.GetScalar(P::ShadingShiftScale) : 0.0f);
     }
     if (v.Has(FeatureRim)) {
         b.Texture(UnitRim, T::Rim);

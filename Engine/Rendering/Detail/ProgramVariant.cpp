@@ -49,7 +49,8 @@ ProgramVariant VariantFor(const Material& m, bool skinned, bool hasTangents, boo
         if (!Black(m, MaterialProperty::RimColor)) f |= FeatureRim;
         if (normalMap) f |= FeatureNormalMap;
         if (HasMap(m, MaterialTexture::SphereAdd) && !Black(m, MaterialProperty::SphereAddColor)) f |= FeatureMatcap;
-        if (HasMap(m, MaterialTexture::ShadingGrade) || HasMap(m, MaterialTexture::ReceiveShadow))
+        if (HasMap(m, MaterialTexture::ShadingGrade) || HasMap(m, MaterialTexture::ReceiveShadow) ||
+            HasMap(m, MaterialTexture::ShadingShift))
             f |= FeatureShadeMasks;
         break;
     }

@@ -22,7 +22,7 @@ enum ProgramFeature : std::uint32_t {
     FeatureMatcap = 1u << 6,          // toon
     FeatureUvAnimation = 1u << 7,     // toon
     FeatureOutlineWidthMap = 1u << 8, // toon outline pass
-    FeatureShadeMasks = 1u << 9,      // toon: shading-grade and receive-shadow textures
+    FeatureShadeMasks = 1u << 9,      // toon: shading-grade, shading-shift and receive-shadow textures
     FeatureMetallicRoughnessMap = 1u << 10,
     FeatureOcclusionMap = 1u << 11,
     FeatureCount = 12,

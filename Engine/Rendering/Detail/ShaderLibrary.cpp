@@ -46,6 +46,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(Uniform::Count)> unif
     "uAmbientGround",
     "uReceiveShadowRate",
     "uShadingGradeRate",
+    "uShadingShiftScale",
     "uLightColorAttenuation",
     "uIndirectLightIntensity",
     "uBumpScale",
@@ -60,6 +61,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(Uniform::Count)> unif
     "uUvAnimMask",
     "uShadingGradeTex",
     "uReceiveShadowTex",
+    "uShadingShiftTex",
     "uMetallicRoughnessTex",
     "uOcclusionTex",
     "uRect",
@@ -177,6 +179,7 @@ ShaderProgram::ShaderProgram(DeviceCore& core, ProgramVariant variant) {
     unit(Uniform::UvAnimMask, UnitUvAnimMask);
     unit(Uniform::ShadingGradeTex, UnitShadingGrade);
     unit(Uniform::ReceiveShadowTex, UnitReceiveShadow);
+    unit(Uniform::ShadingShiftTex, UnitShadingShift);
     unit(Uniform::MetallicRoughnessTex, UnitMetallicRoughness);
     unit(Uniform::OcclusionTex, UnitOcclusion);
     unit(Uniform::Texture, UnitMain);

@@ -54,6 +54,7 @@ enum class Uniform {
     AmbientGround,
     ReceiveShadowRate,
     ShadingGradeRate,
+    ShadingShiftScale,
     LightColorAttenuation,
     IndirectLightIntensity,
     BumpScale,
@@ -68,6 +69,7 @@ enum class Uniform {
     UvAnimMask,
     ShadingGradeTex,
     ReceiveShadowTex,
+    ShadingShiftTex,
     MetallicRoughnessTex,
     OcclusionTex,
     Rect,
@@ -96,6 +98,7 @@ enum TextureUnit : int {
     UnitReceiveShadow = 11,
     UnitMetallicRoughness = 12,
     UnitOcclusion = 13,
+    UnitShadingShift = 14,
 };
 
 class ShaderProgram {

@@ -23,6 +23,8 @@ uniform vec3 uCameraPos;
 #ifdef SHADE_MASKS
 uniform sampler2D uShadingGradeTex;
 uniform sampler2D uReceiveShadowTex;
+uniform sampler2D uShadingShiftTex;
+uniform float uShadingShiftScale;
 #endif
 #ifdef RIM
 uniform sampler2D uRimTex;
@@ -78,12 +80,14 @@ void main() {
 #endif
     float grade = 1.0;
     float receive = uReceiveShadowRate;
+    float shift = 0.0;
 #ifdef SHADE_MASKS
     grade -= uShadingGradeRate * (1.0 - texture(uShadingGradeTex, uv).r);
     receive *= texture(uReceiveShadowTex, uv).r;
+    shift = texture(uShadingShiftTex, uv).r * uShadingShiftScale;
 #endif
-    // The toon step over the light term, darkened by the shading grade.
-    float x = (dot(n, uLightDir) * 0.5 + 0.5) * grade * 2.0 - 1.0;
+    // The toon step over the light term, darkened by the shading grade, moved by the shift texture.
+    float x = (dot(n, uLightDir) * 0.5 + 0.5) * grade * 2.0 - 1.0 + shift;
     float lo = uShadeShift;
     float hi = mix(1.0, uShadeShift, uShadeToony);
     float t = clamp((x - lo) / max(hi - lo, 1e-5), 0.0, 1.0);

@@ -15,7 +15,7 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgco
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 find_program(STAGE_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${STAGE_QEMU_AARCH64})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${STAGE_QEMU_AARCH64} CACHE STRING "Runs this build's programs here")
 
 # The JVM the JNI tests load is the arm64 one; javac stays the build machine's.
 set(JAVA_HOME /usr/lib/jvm/java-17-openjdk-arm64)

@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Runtime.h"
 #include "Engine/Net/WebRequest.h"
+#include "Tests/Support/Emulation.h"
 #include "Tools/varnelo-devserver/ServerThread.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,7 @@ TEST_F(Limits, RunningOutOfMemoryFailsTheRequest) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any cap leaves";
 #else
+    if (StageTest::Emulated) GTEST_SKIP() << "a user-mode emulator takes an address-space cap without applying it";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

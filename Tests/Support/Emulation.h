@@ -10,6 +10,9 @@
 
 namespace StageTest {
 
+// Whether this build's programs run under an emulator.
+inline constexpr bool Emulated = std::string_view(STAGE_TEST_EMULATOR).size() > 0;
+
 // How many times longer than natively a test may take (1 without emulation).
 inline constexpr int TimeScale = STAGE_TEST_TIME_SCALE;
 

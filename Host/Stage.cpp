@@ -3,10 +3,12 @@
 #include "Engine/Animation/AnimationSystem.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Gui/GuiSystem.h"
+#include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/RenderingComponents.h"
+#include "Engine/Screen/Screen.h"
 #include "Scripts/StageComponents.h"
 
 #if defined(__GLIBC__)
@@ -45,6 +47,13 @@ Stage::Stage(StageOptions options, Engine::HostInterop* hostInterop)
       runtime_(std::make_unique<Engine::Runtime>(Engine::Runtime::Options{options_.assetsDir, options_.seed})) {
     BoundAllocatorArenas(); // before the worker pool's threads start
     runtime_->SetHostInterop(hostInterop);
+    auto& screen = Engine::Screen::Of(*runtime_);
+    screen.SetHasWindow(options_.window);
+    if (options_.displayWidth > 0 && options_.displayHeight > 0)
+        screen.SetDisplayResolution(options_.displayWidth, options_.displayHeight);
+    auto& trust = Engine::TrustRoots::Of(*runtime_);
+    trust.SetBundleFile(options_.caBundleFile);
+    trust.SetBundlePem(options_.caBundlePem);
     Engine::RegisterRenderingComponents(runtime_->Registry());
     RegisterStageComponents(runtime_->Registry());
     InstallSystems();

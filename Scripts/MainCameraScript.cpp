@@ -1,5 +1,6 @@
 #include "Scripts/MainCameraScript.h"
 
+#include "Engine/Core/Log.h"
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Gui/Gui.h"
@@ -10,6 +11,8 @@
 #include "Engine/Screen/Screen.h"
 #include "Scripts/HostBridge.h"
 #include "Scripts/SerializableData/SerializableScreenResolution.h"
+
+#include <string>
 
 const Engine::MessageTable* MainCameraScript::Messages() const {
     using M = MainCameraScript;
@@ -32,39 +35,59 @@ void MainCameraScript::InitScreenResolution(const std::string& json) {
 void MainCameraScript::InitScreenResolution(std::int32_t width, std::int32_t height) {
     screenWidth = width;
     screenHeight = height;
-    Engine::Screen::Of(GetRuntime()).SetResolution(width, height, false);
+    auto& screen = Engine::Screen::Of(GetRuntime());
+    screen.SetResolution(width, height, false);
 
     // The texture this one replaces is released here rather than left to the host.
     if (renderTexture) renderTexture->Release();
-    renderTexture = std::make_shared<Engine::RenderTexture>(width, height, 24);
+    renderTexture.reset();
+    if (auto* camera = GetComponent<Engine::Camera>()) camera->SetTargetTexture(nullptr);
+    // No frame is handed over at a size the display cannot show, so nothing of that size is
+    // allocated: the target is made once the display can show it (after a rotation, say).
+    if (!screen.CanShow(width, height)) {
+        const Engine::Resolution display = screen.CurrentResolution();
+        Engine::Log::Warning("InitScreenResolution: the display (" + std::to_string(display.width) + "x" +
+                             std::to_string(display.height) + ") cannot show " + std::to_string(width) + "x" +
+                             std::to_string(height) + "; no frame is handed over until it can");
+        return;
+    }
+    MakeTarget();
+}
+
+void MainCameraScript::MakeTarget() {
+    renderTexture = std::make_shared<Engine::RenderTexture>(screenWidth, screenHeight, 24);
     renderTexture->Create();
     renderTexture->SetAnisoLevel(0);
     renderTexture->SetFilterMode(Engine::FilterMode::Point);
     if (auto* camera = GetComponent<Engine::Camera>()) camera->SetTargetTexture(renderTexture);
 }
 
+bool MainCameraScript::ScreenMatches() const {
+    auto& screen = Engine::Screen::Of(GetRuntime());
+    const Engine::Resolution display = screen.CurrentResolution();
+    return screen.Width() == screenWidth && screen.Height() == screenHeight && display.width == screenWidth &&
+           display.height == screenHeight;
+}
+
 void MainCameraScript::Update() {
     if (!ResolutionSet()) return;
     auto& screen = Engine::Screen::Of(GetRuntime());
-    const Engine::Resolution display = screen.CurrentResolution();
-    if (screen.Width() != screenWidth || screen.Height() != screenHeight || display.width != screenWidth ||
-        display.height != screenHeight)
-        screen.SetResolution(screenWidth, screenHeight, screen.FullScreen());
+    if (!ScreenMatches()) screen.SetResolution(screenWidth, screenHeight, screen.FullScreen());
 
     if (!isFullScreenInitialized || screen.FullScreen() != lastIsFullScreen) {
         isFullScreenInitialized = true;
         lastIsFullScreen = screen.FullScreen();
         HostBridge::onChangedFullscreen(lastIsFullScreen);
     }
+
+    // The camera draws only frames the host is handed: a picture no one gets costs a whole frame.
+    const bool handedOver = ScreenMatches();
+    if (handedOver && !renderTexture) MakeTarget();
+    if (auto* camera = GetComponent<Engine::Camera>()) camera->SetEnabled(handedOver);
 }
 
 void MainCameraScript::OnPostRender() {
-    if (!ResolutionSet() || !renderTexture) return;
-    auto& screen = Engine::Screen::Of(GetRuntime());
-    const Engine::Resolution display = screen.CurrentResolution();
-    if (screen.Width() != screenWidth || screen.Height() != screenHeight || display.width != screenWidth ||
-        display.height != screenHeight)
-        return;
+    if (!ResolutionSet() || !renderTexture || !ScreenMatches()) return;
     // The host may have changed GL state during the call, also when the call then threw.
     struct DiscardStateOnExit {
         ~DiscardStateOnExit() {

@@ -35,6 +35,9 @@ public:
 
 private:
     bool ResolutionSet() const { return screenWidth != 0 || screenHeight != 0; }
+    // The engine's screen and the display both have the requested size: frames go to the host.
+    bool ScreenMatches() const;
+    void MakeTarget();
 
     bool isFullScreenInitialized = false;
     bool lastIsFullScreen = true;

@@ -10,6 +10,7 @@
 #include "HandOverTap.h"
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
+#include "Host/StageHandle.h"
 #include "Host/StdioBridge.h"
 #include "ScriptPlayer.h"
 #include "Scripts/Varnelo/VarneloClient.h"
@@ -52,12 +53,13 @@ void AddFrameRateLabel(Engine::Runtime& runtime) {
     (*make)(*object);
 }
 
-// The opener is process-wide; it must not outlive what it calls.
+// The stage's opener must not outlive what it calls.
 struct OpenerReset {
-    OpenerReset() = default;
+    explicit OpenerReset(Engine::Runtime& stageRuntime) : runtime(stageRuntime) {}
     OpenerReset(const OpenerReset&) = delete;
     OpenerReset& operator=(const OpenerReset&) = delete;
-    ~OpenerReset() { Engine::SystemBrowser::SetOpener(nullptr); }
+    ~OpenerReset() { Engine::SystemBrowser::Of(runtime).SetOpener(nullptr); }
+    Engine::Runtime& runtime;
 };
 
 } // namespace
@@ -88,6 +90,7 @@ int Runner::Run() {
 
     stage_config config;
     stage_config_init(&config);
+    config.assets_dir = STAGE_ASSETS_DIR;
     const std::string scene = options_.scene ? options_.scene->string() : std::string();
     if (options_.scene) config.scene_file = scene.c_str();
     config.seed = options_.seed;
@@ -105,6 +108,8 @@ int Runner::Run() {
     }
     Host::Stage& stage = *Host::StageOf(handle.get());
     runtime = &stage.GetRuntime();
+    // The runner shows its screen picture in a simulated window (the frame-rate readout).
+    Engine::Screen::Of(*runtime).SetHasWindow(true);
     stage.SetHostInterop(&tap);
     if (settings) Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::SetPreferenceSetting(settings);
 
@@ -115,8 +120,9 @@ int Runner::Run() {
             stage_send_message(handle.get(), "VarneloClientManager", "OnAuthorizationCodeCallback", query.c_str());
         });
     }
-    OpenerReset openerReset;
-    if (follower) Engine::SystemBrowser::SetOpener([&follower](const std::string& url) { follower->Follow(url); });
+    OpenerReset openerReset(*runtime);
+    if (follower)
+        Engine::SystemBrowser::Of(*runtime).SetOpener([&follower](const std::string& url) { follower->Follow(url); });
 
     const PixelSize display = options_.display.value_or(options_.size);
     Engine::Screen::Of(*runtime).SetDisplayResolution(display.width, display.height);

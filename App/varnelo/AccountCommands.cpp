@@ -61,7 +61,7 @@ int Login(ToolSession& session, bool noBrowser) {
     bool listening = !session.Options().fromStdin && receiver.Listen(setting->RedirectUri);
     if (!listening) receiver.ReadStandardInput();
 
-    Engine::SystemBrowser::SetOpener([noBrowser, listening](const std::string& url) {
+    Engine::SystemBrowser::Of(runtime).SetOpener([noBrowser, listening](const std::string& url) {
         std::fprintf(stderr, "Sign in at:\n%s\n", url.c_str());
         std::fprintf(stderr,
                      listening ? "Waiting for the redirect...\n" : "Then paste the address the browser was sent to:\n");
@@ -70,7 +70,7 @@ int Login(ToolSession& session, bool noBrowser) {
     ExchangeWatch watch;
     auto client = OAuthClient::Create();
     client->OpenOAuthPage();
-    Engine::SystemBrowser::SetOpener(nullptr);
+    Engine::SystemBrowser::Of(runtime).SetOpener(nullptr);
     auto registered = client->OnTokenRegisteredAsync();
     RunFrames(runtime, [&] { return !registered->KeepWaiting() || watch.Failure() != ExitCode::Success; });
     if (watch.Failure() != ExitCode::Success) return watch.Failure();

@@ -5,6 +5,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
+#include "Host/StageHandle.h"
 #include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
 
 #include <benchmark/benchmark.h>
@@ -20,9 +21,16 @@ struct StageDeleter {
     void operator()(stage_t* s) const { stage_destroy(s); }
 };
 
+stage_t* MakeStage() {
+    stage_config config;
+    stage_config_init(&config);
+    config.assets_dir = STAGE_ASSETS_DIR;
+    return stage_create(&config);
+}
+
 // A stage whose vowel stream has the subscribers a face controller and a trace would add.
 struct BenchStage {
-    std::unique_ptr<stage_t, StageDeleter> handle{stage_create(nullptr)};
+    std::unique_ptr<stage_t, StageDeleter> handle{MakeStage()};
     float sink = 0;
 
     BenchStage() {

@@ -61,6 +61,12 @@ void Log::RemoveSink(int id) {
     all.sinks.erase(id);
 }
 
+std::size_t Log::SinkCount() {
+    auto& all = AllSinks();
+    std::lock_guard lock(all.mutex);
+    return all.sinks.size();
+}
+
 struct LogCapture::State {
     mutable std::mutex mutex;
     std::vector<LogEntry> entries;

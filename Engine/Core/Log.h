@@ -27,6 +27,7 @@ public:
     // Returns an id for RemoveSink. While any sink is attached, stderr is not written.
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
+    static std::size_t SinkCount();
 };
 
 struct LogEntry {

@@ -9,6 +9,7 @@
 #include "Engine/Rendering/Detail/RenderLists.h"
 #include "Engine/Rendering/ScreenTarget.h"
 #include "Engine/Rendering/Texture2D.h"
+#include "Engine/Screen/Screen.h"
 
 #include <imgui/imgui.h>
 
@@ -51,6 +52,8 @@ struct GuiState {
 void RunGuiPass(Runtime& runtime, GuiState& gui) {
     auto core = gui.core.lock();
     if (!core || !core->device) return;
+    // The GUI draws on the screen picture, which only a window shows.
+    if (!Screen::Of(runtime).HasWindow()) return;
     // Re-checks the real current context: code outside the engine may have switched it.
     core->device->MakeCurrent();
     core->state.EnsureBaseline();

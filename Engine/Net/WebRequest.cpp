@@ -1,6 +1,7 @@
 #include "Engine/Net/WebRequest.h"
 
 #include "Engine/Core/Runtime.h"
+#include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/Detail/WebRequestImpl.h"
 #include "Engine/Net/WebRequestSystem.h"
 
@@ -69,6 +70,12 @@ void WebRequest::Send() {
 void WebRequest::Send(Runtime& runtime) {
     if (impl_->sent) throw std::logic_error("WebRequest: sent twice");
     impl_->sent = true;
+    // The runtime's CA bundle, unless this request names one of its own.
+    if (impl_->spec.caFile.empty()) {
+        const TrustRoots& trust = TrustRoots::Of(runtime);
+        impl_->spec.caFile = trust.BundleFile();
+        impl_->spec.caPem = trust.BundlePem();
+    }
     impl_->Start(WebRequestSystem::Install(runtime));
 }
 

@@ -1,9 +1,9 @@
 #include "Engine/Platform/SystemBrowser.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Runtime.h"
 
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #if defined(__linux__) && !defined(__ANDROID__)
@@ -17,14 +17,10 @@ namespace Engine {
 
 namespace {
 
-struct OpenerSlot {
-    std::mutex mutex;
-    SystemBrowser::Opener opener;
-};
-
-OpenerSlot& Slot() {
-    static OpenerSlot slot;
-    return slot;
+bool IsWebAddress(const std::string& url) {
+    if (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0) return true;
+    Log::Error("refusing to open a page that is not http or https");
+    return false;
 }
 
 void PlatformOpen(const std::string& url) {
@@ -55,31 +51,21 @@ void PlatformOpen(const std::string& url) {
 
 } // namespace
 
+SystemBrowser& SystemBrowser::Of(Runtime& runtime) { return runtime.Service<SystemBrowser>(); }
+
 void SystemBrowser::Open(const std::string& url) {
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
-        Log::Error("refusing to open a page that is not http or https");
-        return;
-    }
-    Opener opener;
-    {
-        std::lock_guard lock(Slot().mutex);
-        opener = Slot().opener;
-    }
-    if (opener) opener(url);
+    if (Runtime* runtime = Runtime::Current()) Of(*runtime).OpenPage(url);
+    else OpenWithPlatform(url);
+}
+
+void SystemBrowser::OpenPage(const std::string& url) {
+    if (!IsWebAddress(url)) return;
+    if (opener_) opener_(url);
     else PlatformOpen(url);
 }
 
 void SystemBrowser::OpenWithPlatform(const std::string& url) {
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
-        Log::Error("refusing to open a page that is not http or https");
-        return;
-    }
-    PlatformOpen(url);
-}
-
-void SystemBrowser::SetOpener(Opener opener) {
-    std::lock_guard lock(Slot().mutex);
-    Slot().opener = std::move(opener);
+    if (IsWebAddress(url)) PlatformOpen(url);
 }
 
 } // namespace Engine

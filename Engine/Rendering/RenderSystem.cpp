@@ -14,6 +14,7 @@
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
 #include "Engine/Rendering/UiCanvas.h"
 #include "Engine/Screen/QualitySettings.h"
+#include "Engine/Screen/Screen.h"
 
 #include <algorithm>
 #include <memory>
@@ -59,9 +60,14 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
         return;
     }
 
+    // Without a window nobody sees the screen picture: only cameras with a target draw.
+    const bool window = Screen::Of(runtime).HasWindow();
     ScreenTarget& screen = ScreenTarget::Of(runtime);
-    GLuint screenFbo = screen.Prepare(*core);
-    rs.renderer->ClearScreen(screenFbo, screen.Width(), screen.Height());
+    GLuint screenFbo = 0;
+    if (window) {
+        screenFbo = screen.Prepare(*core);
+        rs.renderer->ClearScreen(screenFbo, screen.Width(), screen.Height());
+    }
 
     Detail::FrameSettings settings = SettingsFor(runtime);
     rs.renderer->BeginFrame(lists, settings);
@@ -75,13 +81,14 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
         if (const auto& target = camera->TargetTexture()) {
             if (!target->Create()) continue;
             rs.renderer->RenderCamera(*camera, target->FramebufferName(), target->Width(), target->Height(), lists);
-        } else {
+        } else if (window) {
             rs.renderer->RenderCamera(*camera, screenFbo, screen.Width(), screen.Height(), lists);
         }
     }
-    for (UiCanvas* canvas : lists.canvases)
-        if (canvas->IsActiveAndEnabled() && !canvas->WorldCamera())
-            rs.renderer->DrawOverlay(*canvas, screenFbo, screen.Width(), screen.Height());
+    if (window)
+        for (UiCanvas* canvas : lists.canvases)
+            if (canvas->IsActiveAndEnabled() && !canvas->WorldCamera())
+                rs.renderer->DrawOverlay(*canvas, screenFbo, screen.Width(), screen.Height());
     rs.drawCalls = rs.renderer->DrawCalls();
 }
 

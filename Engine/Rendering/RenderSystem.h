@@ -11,7 +11,8 @@ class Runtime;
 // Renders the runtime's cameras in FramePhase::Render: the screen picture is cleared, every
 // enabled renderer is prepared once (skinning, morphs), then each enabled camera (ascending
 // depth) draws into its target texture, or onto the screen without one; canvases without a
-// camera go over the screen last. The quality level in force picks MSAA, outlines and filtering.
+// camera go over the screen last. Without a window (Screen::HasWindow) there is no screen
+// picture: only cameras with a target draw. The quality level in force picks MSAA, outlines and filtering.
 // The device must stay alive while the runtime runs frames; without it nothing is drawn.
 class RenderSystem {
 public:

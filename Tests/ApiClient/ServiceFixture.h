@@ -50,9 +50,8 @@ protected:
         Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::RegisterComponents(runtime.Registry());
         manager = &Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::Instance();
         manager->ApiBasePath(server.BaseUrl());
-        Engine::SystemBrowser::SetOpener([this](const std::string& url) { opened.push_back(url); });
+        Engine::SystemBrowser::Of(runtime).SetOpener([this](const std::string& url) { opened.push_back(url); });
     }
-    ~ServiceTest() override { Engine::SystemBrowser::SetOpener(nullptr); }
 
     // Frames until `done` holds; at most `maxFrames`, the hard bound of every test.
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 1500) {

@@ -3,6 +3,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneObject.h"
 #include "Host/Stage.h"
+#include "Host/StageHandle.h"
 #include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,13 @@ struct StageDeleter {
     void operator()(stage_t* s) const { stage_destroy(s); }
 };
 using StageHandle = std::unique_ptr<stage_t, StageDeleter>;
+
+stage_t* MakeStage() {
+    stage_config config;
+    stage_config_init(&config);
+    config.assets_dir = STAGE_SOURCE_DIR "/Assets";
+    return stage_create(&config);
+}
 
 Inputs::AvatarNativeMessageEventProvider& Provider(stage_t* s) {
     auto* provider = Host::StageOf(s)->GetRuntime().FindComponent<Inputs::AvatarNativeMessageEventProvider>();
@@ -44,11 +52,18 @@ TEST(StageApi, RefusesBadArgumentsWithoutThrowing) {
     Engine::LogCapture log;
     stage_config config;
     stage_config_init(&config);
+    EXPECT_EQ(stage_create(&config), nullptr) << "no assets folder";
+    EXPECT_TRUE(log.Contains("no assets folder"));
+    config.assets_dir = STAGE_SOURCE_DIR "/Assets";
     config.scene_file = "no/such/scene.json";
     EXPECT_EQ(stage_create(&config), nullptr);
     EXPECT_TRUE(log.Contains("no/such/scene.json"));
+    config.scene_file = nullptr;
+    config.display_width = 720;
+    EXPECT_EQ(stage_create(&config), nullptr) << "a display of one side";
+    EXPECT_EQ(stage_create(nullptr), nullptr);
 
-    StageHandle s(stage_create(nullptr));
+    StageHandle s(MakeStage());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(stage_send_message(nullptr, "a", "b", "c"), -1);
     EXPECT_EQ(stage_send_message(s.get(), nullptr, "b", "c"), -1);
@@ -59,7 +74,7 @@ TEST(StageApi, RefusesBadArgumentsWithoutThrowing) {
 }
 
 TEST(StageApi, AMessageRunsAtTheStartOfTheNextFrame) {
-    StageHandle s(stage_create(nullptr));
+    StageHandle s(MakeStage());
     ASSERT_NE(s, nullptr);
     auto& runtime = Host::StageOf(s.get())->GetRuntime();
     std::vector<std::int64_t> deliveredInFrame;
@@ -78,7 +93,7 @@ TEST(StageApi, AMessageRunsAtTheStartOfTheNextFrame) {
 }
 
 TEST(StageApi, MessagesFromAnotherThreadArriveInOrderBetweenFrames) {
-    StageHandle s(stage_create(nullptr));
+    StageHandle s(MakeStage());
     ASSERT_NE(s, nullptr);
     auto& runtime = Host::StageOf(s.get())->GetRuntime();
     struct Seen {

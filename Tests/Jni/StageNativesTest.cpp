@@ -6,14 +6,17 @@
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/Runtime.h"
 #include "Host/Jni/JavaText.h"
+#include "Host/Jni/JniBridge.h"
 #include "Host/Jni/LocalFrame.h"
 #include "Host/Jni/StageNatives.h"
 #include "Host/Stage.h"
+#include "Host/StageHandle.h"
 #include "Scripts/HostBridge.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,16 +55,18 @@ private:
 class JavaStage {
 public:
     explicit JavaStage(jclass type) : env_(JniTest::Env()), type_(type) {
-        create_ = Method("create", "(Ljava/lang/String;Ljava/lang/String;I)J");
+        create_ = Method("create", "(Ljava/lang/String;Ljava/lang/String;IIILjava/lang/String;Ljava/lang/String;)J");
         send_ = Method("sendMessage", "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
         runFrame_ = Method("runFrame", "(JF)V");
         destroy_ = Method("destroy", "(J)V");
     }
 
-    jlong Create(const char* sceneFile = nullptr) {
+    jlong Create(const char* sceneFile = nullptr, const char* assetsDir = STAGE_SOURCE_DIR "/Assets") {
         Host::Jni::LocalFrame frame(env_, 2);
         jstring scene = sceneFile ? Host::Jni::ToJavaString(env_, sceneFile) : nullptr;
-        const jlong stage = env_->CallStaticLongMethod(type_, create_, nullptr, scene, jint{1});
+        jstring assets = assetsDir ? Host::Jni::ToJavaString(env_, assetsDir) : nullptr;
+        const jlong stage =
+            env_->CallStaticLongMethod(type_, create_, assets, scene, jint{1}, jint{720}, jint{1280}, nullptr, nullptr);
         Take();
         return stage;
     }
@@ -160,6 +165,8 @@ TEST_F(StageNatives, AStageThatCannotBeMadeIsZero) {
     EXPECT_EQ(natives.Create("no/such/scene.json"), 0);
     EXPECT_EQ(natives.Thrown(), "");
     EXPECT_TRUE(log.Contains("no/such/scene.json"));
+    EXPECT_EQ(natives.Create(nullptr, nullptr), 0);
+    EXPECT_TRUE(log.Contains("no assets folder"));
 }
 
 // The library as the host app loads it: DorozarStage's static initialiser loads it, and
@@ -196,4 +203,114 @@ TEST_F(StageNatives, TheHostAppLoadsTheLibraryAndRunsAStage) {
     natives.Destroy(stage);
     EXPECT_EQ(natives.Create("no/such/scene.json"), 0);
     EXPECT_EQ(natives.Thrown(), "");
+}
+
+namespace {
+
+// A static String method of the test host's hooks with no argument, or a void one with a stage.
+std::string HookText(const char* method) {
+    JNIEnv* env = JniTest::Env();
+    jclass hooks = JniTest::Class(HOST_BRIDGE_PACKAGE "/HostHooks");
+    jmethodID id = env->GetStaticMethodID(hooks, method, "()Ljava/lang/String;");
+    if (!id) return "no hook " + std::string(method) + ": " + JniTest::TakeException();
+    auto text = static_cast<jstring>(env->CallStaticObjectMethod(hooks, id));
+    const std::string thrown = JniTest::TakeException();
+    std::string result = thrown.empty() ? Host::Jni::FromJavaString(env, text) : "thrown: " + thrown;
+    if (text) env->DeleteLocalRef(text);
+    return result;
+}
+
+std::string Hook(const char* method, const char* signature, ...) {
+    JNIEnv* env = JniTest::Env();
+    jclass hooks = JniTest::Class(HOST_BRIDGE_PACKAGE "/HostHooks");
+    jmethodID id = env->GetStaticMethodID(hooks, method, signature);
+    if (!id) return "no hook " + std::string(method) + ": " + JniTest::TakeException();
+    va_list args;
+    va_start(args, signature);
+    env->CallStaticVoidMethodV(hooks, id, args);
+    va_end(args);
+    return JniTest::TakeException();
+}
+
+} // namespace
+
+// The host app's hooks on the loaded library: its page opener, the default one that starts
+// Android's view intent (on stand-ins of the Android classes), and its log listener.
+TEST_F(StageNatives, TheHostAppShowsTheSignInPageAndHearsTheLog) {
+    HostGlContext context;
+    JavaStage natives(JniTest::Class(HOST_BRIDGE_PACKAGE "/DorozarStage"));
+    const jlong stage = natives.Create();
+    ASSERT_NE(stage, 0) << natives.Thrown();
+    natives.Send(stage, "NoSuchObject", "Method", "");
+    natives.RunFrame(stage, 1.0f / 30);
+    ASSERT_EQ(Hook("listenToLog", "()V"), "");
+    EXPECT_THAT(HookText("takeLog"), HasSubstr("1 ")) << "a warning written before the listener came, as level 1";
+
+    ASSERT_EQ(Hook("recordPages", "(J)V", stage), "");
+    natives.RunFrame(stage, 1.0f / 30);
+    // No stored token: the link starts with the sign-in page.
+    natives.Send(stage, "VarneloClient", "CoordinateWithVarnelo", "");
+    std::string pages;
+    for (int frame = 0; frame < 10 && pages.empty(); ++frame) {
+        natives.RunFrame(stage, 1.0f / 30);
+        pages = HookText("takePages");
+    }
+    EXPECT_THAT(pages, ::testing::StartsWith("https://"));
+    EXPECT_THAT(pages, HasSubstr("code_challenge="));
+
+    ASSERT_EQ(Hook("defaultPages", "(J)V", stage), "");
+    natives.Send(stage, "VarneloClient", "CoordinateWithVarnelo", "");
+    for (int frame = 0; frame < 3; ++frame) natives.RunFrame(stage, 1.0f / 30);
+    EXPECT_THAT(HookText("takeLog"), HasSubstr("no current activity")) << "the host named none";
+    ASSERT_EQ(Hook("useStandInActivity", "()V"), "");
+    natives.Send(stage, "VarneloClient", "CoordinateWithVarnelo", "");
+    std::string started;
+    for (int frame = 0; frame < 10 && started.empty(); ++frame) {
+        natives.RunFrame(stage, 1.0f / 30);
+        started = HookText("takeStarted");
+    }
+    EXPECT_THAT(started, ::testing::StartsWith("android.intent.action.VIEW https://"));
+
+    natives.Send(stage, "NoOtherObject", "Method", "");
+    natives.RunFrame(stage, 1.0f / 30);
+    EXPECT_THAT(HookText("takeLog"), HasSubstr("NoOtherObject"));
+    ASSERT_EQ(Hook("stopListening", "()V"), "");
+    EXPECT_EQ(natives.Thrown(), "");
+    natives.Destroy(stage);
+}
+
+// The generated skeleton of the host's bridge class, compiled on its own as a host app compiles
+// it, takes every call the stage makes.
+TEST_F(StageNatives, TheGeneratedBridgeSkeletonHasEveryCall) {
+    JNIEnv* env = JniTest::Env();
+    jclass loaders = JniTest::Class("jnitest/Loaders");
+    jmethodID isolated =
+        env->GetStaticMethodID(loaders, "isolatedForFolder", "(Ljava/lang/String;)Ljava/lang/ClassLoader;");
+    ASSERT_NE(isolated, nullptr) << JniTest::TakeException();
+    jobject loader =
+        env->CallStaticObjectMethod(loaders, isolated, Host::Jni::ToJavaString(env, JNI_TEST_SKELETON_CLASSES));
+    ASSERT_NE(loader, nullptr) << JniTest::TakeException();
+    Host::JniBridge bridge(JniTest::Vm(), loader, HOST_BRIDGE_PACKAGE);
+    Engine::Runtime runtime;
+    runtime.SetHostInterop(&bridge);
+    EXPECT_NO_THROW({
+        HostBridge::onStart();
+        HostBridge::onChangedFullscreen(true);
+        HostBridge::onUpdateFrame(720, 1280, 3);
+        HostBridge::onVrmLoadedFromPath("a");
+        HostBridge::onFailedToLoadVrmFromPath("a");
+        HostBridge::onEncryptedVrmLoadedFromPath("a");
+        HostBridge::onFailedToLoadEncryptedVrmFromPath("a");
+        HostBridge::onStartAnimation("WIN00");
+        HostBridge::onRequestLoadRefreshToken();
+        HostBridge::onRequestStoreRefreshToken("t");
+        HostBridge::onRequestDeleteRefreshToken();
+        HostBridge::onFailedToCoordinateWithVarnelo();
+        HostBridge::onReceiveUserProfileFromOmbra("{}");
+        HostBridge::onReceivedItems("[]");
+        HostBridge::onVrmLoaded("f");
+        HostBridge::onFailedToLoadVrm("f");
+    });
+    EXPECT_TRUE(JniTest::TakeCalls().empty()) << "the skeleton, not the test's recording class, was called";
+    env->DeleteLocalRef(loader);
 }

@@ -1,6 +1,7 @@
 #include "Pump.h"
 
 #include "Engine/Core/Runtime.h"
+#include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Routines/Routine.h"
 #include "Tools/varnelo-devserver/RecordingServer.h"
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using Engine::WebRequest;
@@ -230,4 +233,42 @@ TEST(WebRequestTls, RefusesAPeerItCannotVerify) {
     EXPECT_NE(request->Error().find("certificate"), std::string::npos) << request->Error();
     EXPECT_EQ(answered.load(), 0);
     EXPECT_TRUE(request->Text().empty());
+}
+
+// A CA bundle (a file, or PEM text) replaces the system store: the stand-in's self-signed
+// certificate, trusted through it, verifies, and one the bundle does not hold still fails.
+TEST(WebRequestTls, VerifiesAgainstTheCaBundleSetForTheRuntime) {
+    VarneloDevServer::SelfSignedCertificate certificate, other;
+    httplib::SSLServer server(certificate.CertificateFile().c_str(), certificate.KeyFile().c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/", [&](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    VarneloDevServer::ServerThread serving(server);
+    const std::string url = "https://127.0.0.1:" + std::to_string(serving.Port()) + "/";
+    std::ifstream pemFile(certificate.CertificateFile());
+    const std::string pem((std::istreambuf_iterator<char>(pemFile)), std::istreambuf_iterator<char>());
+
+    struct Case {
+        const char* name;
+        std::string file, pem;
+        bool verified;
+    };
+    for (const Case& c : {Case{"file", certificate.CertificateFile().string(), "", true}, Case{"pem", "", pem, true},
+                          Case{"another authority", other.CertificateFile().string(), "", false}}) {
+        SCOPED_TRACE(c.name);
+        Engine::Runtime runtime;
+        Engine::TrustRoots::Of(runtime).SetBundleFile(c.file);
+        Engine::TrustRoots::Of(runtime).SetBundlePem(c.pem);
+        auto request = std::make_shared<WebRequest>(url, "GET");
+        request->AttachResponseBuffer();
+        request->Send(runtime);
+        ASSERT_TRUE(RunUntil(runtime, [&] { return request->IsDone(); }));
+        if (c.verified) {
+            EXPECT_EQ(request->Result(), WebRequestResult::Success) << request->Error();
+            EXPECT_EQ(request->Text(), "hello");
+        } else {
+            EXPECT_EQ(request->Result(), WebRequestResult::ConnectionError);
+            EXPECT_NE(request->Error().find("certificate"), std::string::npos) << request->Error();
+        }
+    }
+    serving.Stop();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace Engine;
@@ -40,7 +42,7 @@ TEST(ScreenTest, StateBelongsToEachRuntime) {
     Screen::Of(a).autorotateToPortrait = false;
     Application::Of(a).SetTargetFrameRate(20);
 
-    EXPECT_EQ(Screen::Of(a).Width(), 1080);
+    EXPECT_EQ(Screen::Of(a).Width(), 1920) << "the landscape lock turned the display";
     EXPECT_EQ(Screen::Of(b).Width(), 720);
     EXPECT_FALSE(Screen::Of(b).FullScreen());
     EXPECT_EQ(ToString(Screen::Of(a).Orientation()), "LandscapeRight");
@@ -48,6 +50,64 @@ TEST(ScreenTest, StateBelongsToEachRuntime) {
     EXPECT_TRUE(Screen::Of(b).autorotateToPortrait);
     EXPECT_EQ(Application::Of(a).TargetFrameRate(), 20);
     EXPECT_EQ(Application::Of(b).TargetFrameRate(), -1);
+}
+
+TEST(ScreenTest, WithoutAStatedDisplayTheDisplayFollowsTheFirstUsableRequest) {
+    Runtime runtime;
+    Screen& screen = Screen::Of(runtime);
+    EXPECT_FALSE(screen.DisplayKnown());
+    screen.SetResolution(0, 720, false);
+    screen.SetResolution(Screen::MaxFollowedSide + 1, 100, false);
+    EXPECT_FALSE(screen.DisplayKnown()) << "an empty or unbounded size is not a display";
+    screen.SetResolution(1080, 1920, false);
+    EXPECT_EQ(screen.CurrentResolution(), (Resolution{1080, 1920}));
+    EXPECT_EQ((Resolution{screen.Width(), screen.Height()}), (Resolution{1080, 1920}));
+    // Only the first: a later request the display cannot show is still refused.
+    screen.SetResolution(1440, 2560, false);
+    EXPECT_EQ(screen.CurrentResolution(), (Resolution{1080, 1920}));
+    EXPECT_EQ(screen.Width(), 1080);
+}
+
+struct TurnCase {
+    const char* name;
+    Resolution stated;
+    ScreenOrientation lock;
+    Resolution display;
+};
+
+class ScreenTurnTest : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(ScreenTurnTest, AnOrientationLockTurnsTheDisplayAsAPhoneTurns) {
+    Runtime runtime;
+    Screen& screen = Screen::Of(runtime);
+    screen.SetDisplayResolution(GetParam().stated.width, GetParam().stated.height);
+    screen.SetResolution(100, 100, false);
+    screen.SetOrientation(GetParam().lock);
+    EXPECT_EQ(screen.CurrentResolution(), GetParam().display);
+    if (GetParam().display != GetParam().stated)
+        EXPECT_EQ((Resolution{screen.Width(), screen.Height()}), GetParam().display) << "the screen turns with it";
+    else EXPECT_EQ(screen.Width(), 100) << "no turn, no change";
+    // A display stated after the turn is turned the same way, as the host may state either.
+    screen.SetDisplayResolution(GetParam().stated.height, GetParam().stated.width);
+    EXPECT_EQ(screen.CurrentResolution(), GetParam().display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenTurnTest,
+    ::testing::Values(TurnCase{"PortraitToLandscapeLeft", {1080, 1920}, ScreenOrientation::LandscapeLeft, {1920, 1080}},
+                      TurnCase{"PortraitToLandscapeRight", {720, 1280}, ScreenOrientation::LandscapeRight, {1280, 720}},
+                      TurnCase{"LandscapeToPortrait", {1280, 720}, ScreenOrientation::Portrait, {720, 1280}},
+                      TurnCase{"PortraitStaysPortrait", {1440, 3120}, ScreenOrientation::Portrait, {1440, 3120}},
+                      TurnCase{"LandscapeStaysLandscape", {1280, 720}, ScreenOrientation::LandscapeLeft, {1280, 720}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScreenTest, UnlockingKeepsTheDisplayAsStated) {
+    Runtime runtime;
+    Screen& screen = Screen::Of(runtime);
+    screen.SetDisplayResolution(720, 1280);
+    screen.SetOrientation(ScreenOrientation::LandscapeLeft);
+    screen.SetOrientation(ScreenOrientation::AutoRotation);
+    EXPECT_EQ(screen.CurrentResolution(), (Resolution{720, 1280}));
 }
 
 } // namespace

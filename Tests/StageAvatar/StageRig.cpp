@@ -32,7 +32,15 @@ template <class T> T& ComponentOn(Engine::Runtime& runtime, const char* object) 
 
 } // namespace
 
-StageRig::StageRig() : stage(Host::StageOptions{}, &bridge) {}
+namespace {
+Host::StageOptions WithWindow() {
+    Host::StageOptions options;
+    options.window = true; // the tests look at the screen picture too
+    return options;
+}
+} // namespace
+
+StageRig::StageRig() : stage(WithWindow(), &bridge) {}
 
 StageRig::~StageRig() = default;
 

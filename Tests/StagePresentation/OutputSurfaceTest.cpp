@@ -9,7 +9,10 @@
 #include "Engine/Screen/Screen.h"
 #include "Scripts/MainCameraScript.h"
 
+#include <GLES3/gl31.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <array>
 #include <cstdint>
@@ -110,33 +113,76 @@ TEST_F(OutputSurfaceTest, ResolutionMessagesReadMissingMembersAsZeroAndRefuseBad
     EXPECT_TRUE(HandedOver().empty());
 }
 
-TEST_F(OutputSurfaceTest, AScreenOtherThanTheRequestedSizeRendersButHandsNothingOver) {
+// The largest side of any texture or renderbuffer alive in the current GL context, read from
+// GL itself rather than from what the stage believes it made.
+int LargestGlObjectSide(Engine::GraphicsDevice& device) {
+    device.MakeCurrent();
+    int largest = 0;
+    for (GLuint name = 1; name < 4096; ++name) {
+        GLint width = 0, height = 0;
+        if (glIsTexture(name)) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        } else if (glIsRenderbuffer(name)) {
+            glBindRenderbuffer(GL_RENDERBUFFER, name);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        }
+        largest = std::max({largest, int(width), int(height)});
+    }
+    while (glGetError() != GL_NO_ERROR) {}
+    device.DiscardCachedState();
+    return largest;
+}
+
+TEST_F(OutputSurfaceTest, ASizeTheDisplayCannotShowAllocatesAndRendersNothingForTheHost) {
+    auto& device = *rig->stage.Graphics();
     rig->Screen().SetDisplayResolution(180, 320);
-    SetResolution(360, 640);
     rig->Frames(1);
+    const int before = LargestGlObjectSide(device);
+
+    Engine::LogCapture log;
+    SetResolution(16384, 16384);
+    rig->Frames(1);
+    EXPECT_TRUE(log.Contains("cannot show 16384x16384"));
     EXPECT_EQ(rig->Screen().Width(), 180) << "the display cannot show more";
     const int requests = rig->Screen().ResolutionRequests();
+    rig->Frames(3);
+    EXPECT_EQ(rig->Screen().ResolutionRequests(), requests + 3) << "asked again every frame";
+    EXPECT_EQ(rig->CameraScript().RenderTarget(), nullptr);
+    EXPECT_EQ(LargestGlObjectSide(device), before) << "nothing beyond what the stage had";
+    // No one gets that picture: the camera draws it nowhere, not even onto the screen.
+    Camera().SetBackgroundColor({1.0f, 0.0f, 0.0f, 1.0f});
+    rig->Frames(1);
+    const auto screen = Engine::ReadPixels(*Engine::ScreenTarget::Of(rig->Runtime()).Texture());
+    ASSERT_GE(screen.size(), 4u);
+    EXPECT_LT(screen[0], 128) << "the camera's background reached the screen";
+    EXPECT_TRUE(HandedOver().empty());
 
+    // A size within the display but other than the screen's (the engine's screen changed
+    // behind the stage's back) is put right before the frame renders.
+    SetResolution(360, 640);
+    rig->Frames(2);
+    EXPECT_TRUE(HandedOver().empty()) << "a 180x320 display cannot show 360x640 either";
+    EXPECT_EQ(rig->CameraScript().RenderTarget(), nullptr);
+
+    // The display grows (the device turned, a monitor came): the target is made, the next
+    // request is met and frames are drawn and handed over.
+    rig->Screen().SetDisplayResolution(360, 640);
+    rig->Frames(1);
+    ASSERT_NE(rig->CameraScript().RenderTarget(), nullptr);
+    EXPECT_EQ(HandedOver().size(), 1u);
+    const int met = rig->Screen().ResolutionRequests();
     for (int frame = 1; frame <= 3; ++frame) {
-        // The picture follows the camera although the host gets none of it.
         const float red = 0.25f * static_cast<float>(frame);
         Camera().SetBackgroundColor({red, 0.5f, 0.0f, 1.0f});
         rig->Frames(1);
         EXPECT_NEAR(Corner()[0], red * 255, 1.5) << frame;
-        EXPECT_EQ(rig->Screen().ResolutionRequests(), requests + frame) << "asked again every frame";
     }
-    EXPECT_TRUE(HandedOver().empty());
-
-    // The display grows (the device turned, a monitor came): the next request is met.
-    rig->Screen().SetDisplayResolution(360, 640);
-    rig->Frames(1);
-    EXPECT_EQ(HandedOver().size(), 1u);
-    const int met = rig->Screen().ResolutionRequests();
-    rig->Frames(3);
     EXPECT_EQ(rig->Screen().ResolutionRequests(), met) << "no more requests once it matches";
     EXPECT_EQ(HandedOver().size(), 4u);
 
-    // The engine's screen changed behind the stage's back: put right in the same frame.
     rig->Screen().SetResolution(100, 100, false);
     rig->Frames(1);
     EXPECT_EQ(rig->Screen().Width(), 360);
@@ -183,7 +229,7 @@ TEST_F(OutputSurfaceTest, SizesNoTargetCanHaveAreLoggedAndNeverHandedOver) {
         Engine::LogCapture log;
         rig->Queue("MainCamera", "InitScreenResolution", json);
         rig->Frames(3);
-        EXPECT_GE(log.Count(Engine::LogLevel::Error), 1u);
+        EXPECT_GE(log.Count(Engine::LogLevel::Warning), 1u);
         EXPECT_TRUE(HandedOver().empty());
     }
     SetResolution(720, 1280);

@@ -67,10 +67,10 @@ ServiceStage::ServiceStage(Engine::HostInterop& host)
       server_(settings_) {
     server_.Start();
     secrets_ = {settings_.clientSecret, settings_.fileDecryptPassword};
-    Engine::SystemBrowser::SetOpener([this](const std::string& url) { opened_.push_back(url); });
     // Read when the scene starts.
     DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(server_.BaseUrl());
     stage_ = std::make_unique<Host::Stage>(Host::StageOptions{}, &host);
+    Engine::SystemBrowser::Of(Runtime()).SetOpener([this](const std::string& url) { opened_.push_back(url); });
     Engine::Screen::Of(Runtime()).SetDisplayResolution(PictureWidth, PictureHeight);
     SendTo("MainCamera", "InitScreenResolution",
            "{\"width\":" + std::to_string(PictureWidth) + ",\"height\":" + std::to_string(PictureHeight) + "}");
@@ -78,7 +78,6 @@ ServiceStage::ServiceStage(Engine::HostInterop& host)
 
 ServiceStage::~ServiceStage() {
     stage_.reset();
-    Engine::SystemBrowser::SetOpener(nullptr);
     DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(savedBasePath_);
     server_.Stop();
 }

@@ -21,6 +21,7 @@ struct RequestSpec {
     bool followRedirects = true;
     TransferLimits limits;
     std::string caFile; // empty: the system's CA store
+    std::string caPem;  // the same as PEM text, taken first
 };
 
 } // namespace Engine::Detail

@@ -32,7 +32,15 @@ Transfer::Transfer(RequestSpec spec) : spec_(std::move(spec)), url_(spec_.url), 
     Set(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     Set(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     Set(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!spec_.caFile.empty()) Set(easy_, CURLOPT_CAINFO, spec_.caFile.c_str());
+    // A bundle replaces the system store (its file and its folder) rather than adding to it.
+    if (!spec_.caPem.empty() || !spec_.caFile.empty()) Set(easy_, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    if (!spec_.caPem.empty()) {
+        curl_blob blob{spec_.caPem.data(), spec_.caPem.size(), CURL_BLOB_NOCOPY};
+        Set(easy_, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        Set(easy_, CURLOPT_CAINFO_BLOB, &blob);
+    } else if (!spec_.caFile.empty()) {
+        Set(easy_, CURLOPT_CAINFO, spec_.caFile.c_str());
+    }
     Set(easy_, CURLOPT_NOSIGNAL, 1L);
     Set(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
     Set(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count() * 1000));

@@ -14,6 +14,11 @@ public final class Loaders {
         return new URLClassLoader(new URL[] {new File(folder).toURI().toURL()}, Loaders.class.getClassLoader());
     }
 
+    /** A loader for a folder of classes that sees nothing of the class path, the JDK aside. */
+    public static ClassLoader isolatedForFolder(String folder) throws MalformedURLException {
+        return new URLClassLoader(new URL[] {new File(folder).toURI().toURL()}, null);
+    }
+
     public static boolean threadExists(String name) {
         return Thread.getAllStackTraces().keySet().stream().anyMatch(t -> t.getName().equals(name));
     }

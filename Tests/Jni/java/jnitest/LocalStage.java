@@ -4,7 +4,14 @@ package jnitest;
 public final class LocalStage {
     private LocalStage() {}
 
-    public static native long create(String assetsDir, String sceneFile, int seed);
+    public static native long create(String assetsDir, String sceneFile, int seed, int displayWidth,
+            int displayHeight, String caBundleFile, String caBundlePem);
+
+    public static native void setDisplay(long stage, int width, int height);
+
+    private static native void nativeSetUrlOpener(long stage, Object opener);
+
+    private static native void nativeSetLogListener(Object listener);
 
     public static native void sendMessage(long stage, String object, String method, String text);
 

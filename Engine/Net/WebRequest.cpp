@@ -1,8 +1,8 @@
 #include "Engine/Net/WebRequest.h"
 
 #include "Engine/Core/Runtime.h"
-#include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/Detail/WebRequestImpl.h"
+#include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/WebRequestSystem.h"
 
 #include <stdexcept>

@@ -6,6 +6,7 @@
 #include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/HostGlStateScope.h"
 #include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/RenderingComponents.h"
 #include "Engine/Screen/Screen.h"
@@ -60,7 +61,11 @@ Stage::Stage(StageOptions options, Engine::HostInterop* hostInterop)
     runtime_->LoadScene(options_.SceneFile());
 }
 
-Stage::~Stage() = default;
+Stage::~Stage() {
+    // The objects free their GL resources in the host's context.
+    Engine::HostGlStateScope keep(device_.get());
+    runtime_.reset();
+}
 
 void Stage::SetHostInterop(Engine::HostInterop* hostInterop) { runtime_->SetHostInterop(hostInterop); }
 
@@ -68,7 +73,10 @@ void Stage::QueueMessage(std::string objectName, std::string method, std::string
     runtime_->QueueMessage(std::move(objectName), std::move(method), std::move(text));
 }
 
-void Stage::RunFrame(float deltaSeconds) { runtime_->RunFrame(deltaSeconds); }
+void Stage::RunFrame(float deltaSeconds) {
+    Engine::HostGlStateScope keep(device_.get());
+    runtime_->RunFrame(deltaSeconds);
+}
 
 void Stage::AddLateStepObserver(std::function<void()> observer) { lateStepObservers_.push_back(std::move(observer)); }
 

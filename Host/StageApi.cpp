@@ -2,6 +2,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Platform/SystemBrowser.h"
+#include "Engine/Rendering/HostGlStateScope.h"
 #include "Engine/Screen/Screen.h"
 #include "Host/CBridge.h"
 #include "Host/HostLog.h"
@@ -68,7 +69,10 @@ stage_t* stage_create(const stage_config* config) {
         Host::StageOptions options = OptionsFrom(*config);
         auto made = std::make_unique<stage>();
         made->bridge = std::make_unique<Host::CBridge>();
+        // Making the stage in the host's context leaves the host's state as it was, too.
+        Engine::HostGlStateScope keep(!options.headlessGraphics);
         made->impl = std::make_unique<Host::Stage>(std::move(options), made->bridge.get());
+        keep.SetDevice(made->impl->Graphics());
         handle = std::move(made);
         return 0;
     });

@@ -12,6 +12,7 @@
 #include "Host/RecordingBridge.h"
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
+#include "Host/StageHandle.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -32,6 +33,7 @@ public:
         setenv("LP_NUM_THREADS", "2", 0);
         stage_config config;
         stage_config_init(&config);
+        config.assets_dir = STAGE_ASSETS_DIR;
         config.headless_graphics = 1;
         stage_ = stage_create(&config);
         if (!stage_) return;

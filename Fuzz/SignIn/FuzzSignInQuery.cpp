@@ -1,4 +1,5 @@
 #include "ApiClient/V1/Client/OAuthClient.h"
+#include "Engine/Core/Runtime.h"
 #include "Engine/Platform/SystemBrowser.h"
 #include "Fuzz/QuietLog.h"
 
@@ -30,15 +31,17 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // as the client has no request runner.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Fuzz::QuietLog();
+    // The page opener belongs to a runtime: the one current on this thread.
+    static Engine::Runtime runtime;
     std::string page;
-    Engine::SystemBrowser::SetOpener([&page](const std::string& url) { page = url; });
+    Engine::SystemBrowser::Of(runtime).SetOpener([&page](const std::string& url) { page = url; });
     auto setting = std::make_shared<PreferenceSetting>();
     setting->ClientId = "fuzz-client";
     setting->ClientSecret = "fuzz-secret";
     setting->RedirectUri = "http://127.0.0.1:47615/varnelo/callback";
     OAuthClient client("http://127.0.0.1:9", setting, nullptr);
     client.OpenOAuthPage();
-    Engine::SystemBrowser::SetOpener(nullptr);
+    Engine::SystemBrowser::Of(runtime).SetOpener(nullptr);
 
     std::string redirect(reinterpret_cast<const char*>(data), size);
     ReplaceAll(redirect, "{state}", StateOf(page));

@@ -1,4 +1,3 @@
-#include "Engine/Platform/SystemBrowser.h"
 #include "Fuzz/QuietLog.h"
 #include "Host/StageApi.h"
 #include "Scripts/Varnelo/VarneloClient.h"
@@ -20,12 +19,14 @@ stage_t* fuzzStage = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Fuzz::QuietLog();
     DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath("http://127.0.0.1:9");
-    Engine::SystemBrowser::SetOpener([](const std::string&) {});
     stage_config config;
     stage_config_init(&config);
+    config.assets_dir = STAGE_ASSETS_DIR;
     config.headless_graphics = 1;
     fuzzStage = stage_create(&config);
     if (!fuzzStage) std::abort();
+    stage_set_url_opener(
+        fuzzStage, [](void*, const char*) {}, nullptr);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "Engine/Platform/HostInterop.h"
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
+#include "Host/StageHandle.h"
 
 #include <GLES3/gl3.h>
 
@@ -73,7 +74,10 @@ class BenchStage {
 public:
     BenchStage() {
         const auto start = Clock::now();
-        handle_.reset(stage_create(nullptr));
+        stage_config config;
+        stage_config_init(&config);
+        config.assets_dir = STAGE_ASSETS_DIR;
+        handle_.reset(stage_create(&config));
         if (!handle_) throw std::runtime_error("no stage");
         Host::StageOf(handle_.get())->SetHostInterop(&host_);
         stage_send_message(handle_.get(), "MainCamera", "InitScreenResolution", R"({"width":360,"height":640})");

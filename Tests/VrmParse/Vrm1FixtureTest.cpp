@@ -154,6 +154,7 @@ TEST(Vrm1Fixtures, MToon1ParametersBecomeTheToonShadersOwn) {
     EXPECT_EQ(transparent.renderQueue, 3000); // +8 is out of the -9..0 of blending without depth writes
     EXPECT_EQ(transparent.outlineWidthMode, MToonOutlineWidthMode::Screen);
     EXPECT_EQ(transparent.outlineWidthTexture, 13);
+    EXPECT_EQ(transparent.outlineWidthChannel, 1); // VRM 1.0 masks: the width in green, the UV animation in blue
 
     const auto zWrite = material("TransparentWithZWrite");
     EXPECT_EQ(zWrite.blendMode, MToonBlendMode::TransparentWithZWrite);
@@ -161,6 +162,7 @@ TEST(Vrm1Fixtures, MToon1ParametersBecomeTheToonShadersOwn) {
     EXPECT_EQ(zWrite.renderQueue, 2501 + 9);
     EXPECT_FLOAT_EQ(zWrite.outlineWidth, 0.0125f / 0.005f); // a share of the screen height
     EXPECT_EQ(zWrite.uvAnimMaskTexture, 18);
+    EXPECT_EQ(zWrite.uvAnimMaskChannel, 2);
     EXPECT_EQ(zWrite.shadeTexture, 15);
     EXPECT_FLOAT_EQ(zWrite.indirectLightIntensity, 0.0f); // fully equalized
 }

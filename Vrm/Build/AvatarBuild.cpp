@@ -66,6 +66,41 @@ void MarkUses(const VrmMaterial& m, std::vector<std::uint8_t>& use) {
     for (int t : {m.gltf.normalTexture, m.gltf.metallicRoughnessTexture, m.gltf.occlusionTexture}) mark(t, UseData);
 }
 
+// Per image, the channel that the masks reading it keep their value in, when it is not red and
+// nothing else reads the image (a picture used for colour too keeps its red).
+std::vector<int> MaskChannels(const VrmDocument& doc) {
+    std::vector<int> channel(doc.images.size(), 0);
+    std::vector<bool> other(doc.images.size(), false);
+    auto imageOf = [&](int t) {
+        return t >= 0 && static_cast<std::size_t>(t) < doc.textures.size() ? doc.textures[std::size_t(t)].image : -1;
+    };
+    for (const VrmMaterial& m : doc.materials) {
+        const MToonParameters& p = m.mtoon;
+        for (int t :
+             {p.mainTexture, p.shadeTexture, p.emissionTexture, p.rimTexture, p.sphereAddTexture, p.normalTexture,
+              p.shadingGradeTexture, p.receiveShadowTexture, m.gltf.baseColorTexture, m.gltf.emissiveTexture,
+              m.gltf.normalTexture, m.gltf.metallicRoughnessTexture, m.gltf.occlusionTexture})
+            if (const int image = imageOf(t); image >= 0) other[std::size_t(image)] = true;
+        for (auto [t, c] : {std::pair{p.outlineWidthTexture, p.outlineWidthChannel},
+                            std::pair{p.uvAnimMaskTexture, p.uvAnimMaskChannel}}) {
+            const int image = imageOf(t);
+            if (image < 0) continue;
+            int& chosen = channel[std::size_t(image)];
+            if (chosen != 0 && chosen != c) other[std::size_t(image)] = true; // two masks disagree
+            if (c != 0) chosen = c;
+            else other[std::size_t(image)] = true;
+        }
+    }
+    for (std::size_t i = 0; i < channel.size(); ++i)
+        if (other[i] && channel[i] != 0) {
+            Engine::Log::Warning("image " + std::to_string(i) + ": a mask reads its " +
+                                 (channel[i] == 1 ? "green" : "blue") +
+                                 " channel but the image serves other slots too; red is read instead");
+            channel[i] = 0;
+        }
+    return channel;
+}
+
 Engine::TextureOptions OptionsOf(const VrmSampler& s, bool srgb) {
     Engine::TextureOptions o;
     o.mipmaps = UsesMipmaps(s.minFilter);
@@ -100,12 +135,14 @@ void AvatarBuild::Start() {
     textureUse_.assign(doc.textures.size(), 0);
     for (const VrmMaterial& m : doc.materials) MarkUses(m, textureUse_);
     std::vector<CpuStage::ImageJob> images;
+    const std::vector<int> maskChannels = MaskChannels(doc);
     for (std::size_t t = 0; t < doc.textures.size(); ++t) {
         const int image = doc.textures[t].image;
         if (!device_ || textureUse_[t] == 0 || image < 0) continue;
         if (doc.images[static_cast<std::size_t>(image)].bytes.empty()) continue; // the parse warned
         auto job = std::find_if(images.begin(), images.end(), [&](const auto& j) { return j.image == image; });
-        if (job == images.end()) job = images.insert(images.end(), {image, false, false});
+        if (job == images.end())
+            job = images.insert(images.end(), {image, false, false, maskChannels[static_cast<std::size_t>(image)]});
         job->mipmaps = job->mipmaps || UsesMipmaps(doc.textures[t].sampler.minFilter);
         // An image sampled both ways gets the colour chain; its data use is rare enough to share it.
         job->srgb = job->srgb || (textureUse_[t] & UseColour) != 0;

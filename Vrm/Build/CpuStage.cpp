@@ -68,6 +68,12 @@ void CpuStage::DecodeOne(std::size_t slot) {
         WorkTimer timer(workerNanos_);
         try {
             s.result = DecodeImage(document_->images[static_cast<std::size_t>(s.job.image)].bytes);
+            if (s.result.error.empty() && s.job.redFrom > 0 && s.job.redFrom < 4) {
+                std::uint8_t* p = s.result.pixels.get();
+                const std::size_t n =
+                    static_cast<std::size_t>(s.result.width) * static_cast<std::size_t>(s.result.height);
+                for (std::size_t i = 0; i < n; ++i) p[i * 4] = p[i * 4 + std::size_t(s.job.redFrom)];
+            }
             if (s.result.error.empty() && s.job.mipmaps && !cancelled_.load())
                 s.result.mips = MakeMipChain(s.result.Rgba(), s.result.width, s.result.height, s.job.srgb);
         } catch (const std::exception& e) {

@@ -27,6 +27,7 @@ public:
         int image = -1;
         bool mipmaps = false; // make the smaller levels too
         bool srgb = true;     // averaged in linear light; data images (normals, masks) as stored
+        int redFrom = 0;      // a mask whose value is in this channel gets it copied into red
     };
     struct MeshJob {
         int mesh = -1;

@@ -114,12 +114,14 @@ MToonParameters MToonFromVrm1(JsonNode mtoon, const VrmGltfMaterial& gltf, JsonN
         m.outlineWidth = 0.0f;
     }
     m.outlineWidthTexture = r.Texture("outlineWidthMultiplyTexture");
+    m.outlineWidthChannel = 1; // green
     m.outlineColor = r.Color("outlineColorFactor", glm::vec3(0.0f));
     // outline = colour * lerp(1, surface, mix): the renderer's mixed mode.
     m.outlineColorMode = MToonOutlineColorMode::Mixed;
     m.outlineLightingMix = r.Number("outlineLightingMixFactor", 1.0f, 0.0f, 1.0f);
 
     m.uvAnimMaskTexture = r.Texture("uvAnimationMaskTexture");
+    m.uvAnimMaskChannel = 2; // blue
     m.uvAnimScroll = glm::vec2(mtoon["uvAnimationScrollXSpeedFactor"].Float(0.0f),
                                mtoon["uvAnimationScrollYSpeedFactor"].Float(0.0f));
     // Radians per second to turns per second.

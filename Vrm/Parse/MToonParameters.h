@@ -87,6 +87,11 @@ struct MToonParameters {
     glm::vec2 uvAnimScroll{0.0f};
     float uvAnimRotation = 0.0f;
     int uvAnimMaskTexture = -1;
+
+    // The channel (0 red, 1 green, 2 blue) that holds the value of the two masks; the shader
+    // reads red, so the build moves another channel there (VRM 1.0 keeps them in green and blue).
+    int outlineWidthChannel = 0;
+    int uvAnimMaskChannel = 0;
 };
 
 } // namespace Vrm

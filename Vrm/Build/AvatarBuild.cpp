@@ -78,8 +78,8 @@ std::vector<int> MaskChannels(const VrmDocument& doc) {
         const MToonParameters& p = m.mtoon;
         for (int t :
              {p.mainTexture, p.shadeTexture, p.emissionTexture, p.rimTexture, p.sphereAddTexture, p.normalTexture,
-              p.shadingGradeTexture, p.receiveShadowTexture, m.gltf.baseColorTexture, m.gltf.emissiveTexture,
-              m.gltf.normalTexture, m.gltf.metallicRoughnessTexture, m.gltf.occlusionTexture})
+              p.shadingGradeTexture, p.receiveShadowTexture, p.shadingShiftTexture, m.gltf.baseColorTexture,
+              m.gltf.emissiveTexture, m.gltf.normalTexture, m.gltf.metallicRoughnessTexture, m.gltf.occlusionTexture})
             if (const int image = imageOf(t); image >= 0) other[std::size_t(image)] = true;
         for (auto [t, c] : {std::pair{p.outlineWidthTexture, p.outlineWidthChannel},
                             std::pair{p.uvAnimMaskTexture, p.uvAnimMaskChannel}}) {

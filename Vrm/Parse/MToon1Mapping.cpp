@@ -86,8 +86,8 @@ MToonParameters MToonFromVrm1(JsonNode mtoon, const VrmGltfMaterial& gltf, JsonN
     m.shadeTexture = r.Texture("shadeMultiplyTexture");
     ShadingBandToVrm0(mtoon["shadingShiftFactor"].Float(0.0f), r.Number("shadingToonyFactor", 0.9f, 0.0f, 1.0f),
                       m.shadeShift, m.shadeToony);
-    if (mtoon["shadingShiftTexture"].IsPresent())
-        warnings.push_back(what + ": shadingShiftTexture is not applied; the shading shift factor alone is used");
+    m.shadingShiftTexture = r.Texture("shadingShiftTexture");
+    m.shadingShiftTextureScale = mtoon["shadingShiftTexture"]["scale"].Float(1.0f);
     // Equalized GI is the ambient's sky-ground average, unequalized its value along the normal:
     // the toon shader's indirect-light intensity the other way round.
     m.indirectLightIntensity = 1.0f - r.Number("giEqualizationFactor", 0.9f, 0.0f, 1.0f);

@@ -5,7 +5,7 @@
 #include "Engine/Gui/GuiSystem.h"
 #include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/WebRequestSystem.h"
-#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/HostGlStateScope.h"
 #include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/RenderingComponents.h"

@@ -4,7 +4,7 @@
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
-#include "Engine/Routines/Routine.h"
+#include "Engine/Core/Routine.h"
 
 namespace Vrm {
 

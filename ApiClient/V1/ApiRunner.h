@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
-#include "Engine/Routines/Routine.h"
+#include "Engine/Core/Routine.h"
 
 namespace Tessaly::Varnelo::ApiClient::V1 {
 

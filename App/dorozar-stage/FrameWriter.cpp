@@ -1,7 +1,7 @@
 #include "FrameWriter.h"
 
 #include "Engine/Core/Log.h"
-#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/Image.h"
 #include "Engine/Rendering/ReadPixels.h"
 #include "Engine/Rendering/RenderTexture.h"

@@ -11,7 +11,7 @@
 #include "PuppetStage.h"
 #include "RecordingProxyComponent.h"
 
-#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/Mesh.h"
 #include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"

@@ -2,15 +2,15 @@
 // frame that only clears (the baseline, measured in the same run). Ratios print at the end.
 #include "Engine/Core/Runtime.h"
 #include "Engine/Math/Math.h"
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Camera.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/Light.h"
 #include "Engine/Rendering/Material.h"
 #include "Engine/Rendering/Mesh.h"
+#include "Engine/Rendering/QualitySettings.h"
 #include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/RenderTexture.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
-#include "Engine/Screen/QualitySettings.h"
 
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>

@@ -13,11 +13,11 @@
 #include "Vrm/ImporterContext.h"
 #include "Vrm/ParsedGlb.h"
 
+#include "Engine/Core/FileAccess.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Math/Math.h"
-#include "Engine/Platform/FileAccess.h"
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Camera.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/RenderTexture.h"
 

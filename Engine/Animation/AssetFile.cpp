@@ -1,7 +1,7 @@
 #include "Engine/Animation/AssetFile.h"
 
 #include "Engine/Animation/AnimationAssetError.h"
-#include "Engine/Platform/FileAccess.h"
+#include "Engine/Core/FileAccess.h"
 
 namespace Engine {
 

@@ -1,7 +1,7 @@
 #include "Engine/Core/Component.h"
 
+#include "Engine/Core/RoutineScheduler.h"
 #include "Engine/Core/Runtime.h"
-#include "Engine/Routines/RoutineScheduler.h"
 
 namespace Engine {
 

@@ -3,9 +3,9 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/MessageTable.h"
+#include "Engine/Core/RoutineScheduler.h"
 #include "Engine/Core/SceneObject.h"
-#include "Engine/Routines/RoutineScheduler.h"
-#include "Engine/Routines/Timers.h"
+#include "Engine/Core/Timers.h"
 
 #include <algorithm>
 

@@ -5,12 +5,12 @@
 // Objects are made first, then every component's settings are applied (so references by object
 // name resolve to any object of the file), then every component is awoken in file order.
 #include "Engine/Core/Component.h"
+#include "Engine/Core/FileAccess.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/SceneSettings.h"
 #include "Engine/Json/JsonValue.h"
-#include "Engine/Platform/FileAccess.h"
 
 namespace Engine {
 

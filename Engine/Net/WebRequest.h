@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Engine/Core/WaitCondition.h"
 #include "Engine/Net/TransferLimits.h"
 #include "Engine/Net/WebRequestResult.h"
-#include "Engine/Routines/WaitCondition.h"
 
 #include <cstdint>
 #include <memory>

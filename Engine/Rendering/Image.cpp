@@ -1,6 +1,6 @@
 #include "Engine/Rendering/Image.h"
 
-#include "Engine/Platform/FileAccess.h"
+#include "Engine/Core/FileAccess.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>

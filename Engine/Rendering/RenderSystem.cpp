@@ -2,18 +2,18 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Camera.h"
 #include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Detail/ForwardRenderer.h"
 #include "Engine/Rendering/Detail/RenderLists.h"
 #include "Engine/Rendering/Detail/ShaderLibrary.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/Mesh.h"
+#include "Engine/Rendering/QualitySettings.h"
 #include "Engine/Rendering/RenderTexture.h"
 #include "Engine/Rendering/ScreenTarget.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
 #include "Engine/Rendering/UiCanvas.h"
-#include "Engine/Screen/QualitySettings.h"
 #include "Engine/Screen/Screen.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Engine/Rendering/TextureRequest.h"
 
 #include "Engine/Core/Runtime.h"
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Platform/WorkerPool.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/Image.h"
 #include "Engine/Rendering/Texture2D.h"
 

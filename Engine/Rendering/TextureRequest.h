@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Routines/WaitCondition.h"
+#include "Engine/Core/WaitCondition.h"
 
 #include <memory>
 #include <string>

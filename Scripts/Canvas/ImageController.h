@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/Routine.h"
 #include "Engine/Math/Types.h"
-#include "Engine/Routines/Routine.h"
 
 #include <memory>
 #include <string>

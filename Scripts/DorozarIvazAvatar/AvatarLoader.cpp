@@ -1,9 +1,9 @@
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
 
+#include "Engine/Core/FileAccess.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/Runtime.h"
-#include "Engine/Platform/FileAccess.h"
 #include "Engine/Platform/WorkerPool.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/LocalAvatarDecrypter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
-#include "Engine/Routines/Timers.h"
+#include "Engine/Core/Timers.h"
 #include "Scripts/DorozarIvazAvatar/ILipBlendShapeProcessor.h"
 #include "Scripts/DorozarIvazAvatar/ILipSyncProcessorWithVolume.h"
 #include "Vrm/BlendShapePreset.h"

@@ -3,8 +3,8 @@
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneSettings.h"
+#include "Engine/Rendering/QualitySettings.h"
 #include "Engine/Screen/Application.h"
-#include "Engine/Screen/QualitySettings.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 
 namespace Performance {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Engine/Core/Component.h"
-#include "Engine/Routines/Routine.h"
-#include "Engine/Routines/Task.h"
+#include "Engine/Core/Routine.h"
+#include "Engine/Core/Task.h"
 
 #include <memory>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "Probe.h"
 
+#include "Engine/Core/Routine.h"
+#include "Engine/Core/RoutineScheduler.h"
 #include "Engine/Core/Runtime.h"
-#include "Engine/Routines/Routine.h"
-#include "Engine/Routines/RoutineScheduler.h"
-#include "Engine/Routines/Timers.h"
+#include "Engine/Core/Timers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "Probe.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Routine.h"
+#include "Engine/Core/RoutineScheduler.h"
 #include "Engine/Core/Runtime.h"
-#include "Engine/Routines/Routine.h"
-#include "Engine/Routines/RoutineScheduler.h"
-#include "Engine/Routines/WaitCondition.h"
+#include "Engine/Core/WaitCondition.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

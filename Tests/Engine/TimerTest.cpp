@@ -2,7 +2,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
-#include "Engine/Routines/Timers.h"
+#include "Engine/Core/Timers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

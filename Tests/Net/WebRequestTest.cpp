@@ -1,9 +1,9 @@
 #include "Pump.h"
 
+#include "Engine/Core/Routine.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/WebRequest.h"
-#include "Engine/Routines/Routine.h"
 #include "Tools/varnelo-devserver/RecordingServer.h"
 #include "Tools/varnelo-devserver/SelfSignedCertificate.h"
 #include "Tools/varnelo-devserver/ServerThread.h"

@@ -1,7 +1,7 @@
 #include "PuppetStage.h"
 
 #include "Engine/Animation/Animator.h"
-#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
 #include "Scripts/CameraPositionController.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"

@@ -1,6 +1,6 @@
 #include "RenderFixture.h"
 
-#include "Engine/Screen/QualitySettings.h"
+#include "Engine/Rendering/QualitySettings.h"
 
 #include <stdexcept>
 

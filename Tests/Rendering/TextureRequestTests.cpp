@@ -1,12 +1,12 @@
 #include "RenderFixture.h"
 
+#include "Engine/Core/Routine.h"
 #include "Engine/Rendering/Image.h"
 #include "Engine/Rendering/Sprite.h"
 #include "Engine/Rendering/Texture2D.h"
 #include "Engine/Rendering/TextureRequest.h"
 #include "Engine/Rendering/UiCanvas.h"
 #include "Engine/Rendering/UiImage.h"
-#include "Engine/Routines/Routine.h"
 
 #include <stb/stb_image_write.h>
 

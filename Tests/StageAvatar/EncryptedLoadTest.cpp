@@ -2,7 +2,7 @@
 #include "StageRig.h"
 
 #include "Engine/Core/Log.h"
-#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "StageRig.h"
 
-#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"

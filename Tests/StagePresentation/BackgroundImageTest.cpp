@@ -2,8 +2,8 @@
 
 #include "Engine/Animation/Animator.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Camera.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/ReadPixels.h"
 #include "Engine/Rendering/RectTransform.h"
 #include "Engine/Rendering/RenderTexture.h"

@@ -1,8 +1,8 @@
 #include "StageRig.h"
 
 #include "Engine/Core/Log.h"
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Camera.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/ReadPixels.h"
 #include "Engine/Rendering/RenderTexture.h"
 #include "Engine/Rendering/ScreenTarget.h"

@@ -3,8 +3,8 @@
 #include "Engine/Animation/Animator.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Transform.h"
+#include "Engine/Rendering/QualitySettings.h"
 #include "Engine/Screen/Application.h"
-#include "Engine/Screen/QualitySettings.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/Performance/PerformanceManager.h"
 

@@ -1,8 +1,8 @@
 #include "ServiceStage.h"
 
 #include "Engine/Net/WebRequestSystem.h"
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Platform/SystemBrowser.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/ReadPixels.h"
 #include "Engine/Rendering/RenderTexture.h"
 #include "Engine/Screen/Screen.h"

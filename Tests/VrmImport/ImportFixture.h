@@ -4,7 +4,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
-#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 
 #include <gtest/gtest.h>
 

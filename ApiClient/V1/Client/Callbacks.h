@@ -3,7 +3,7 @@
 #include "ApiClient/V1/Client/CallbacksState.h"
 #include "ApiClient/V1/Client/ClientInterfaces.h"
 #include "ApiClient/V1/Client/IllegalStateException.h"
-#include "Engine/Routines/WaitCondition.h"
+#include "Engine/Core/WaitCondition.h"
 
 #include <functional>
 #include <stdexcept>

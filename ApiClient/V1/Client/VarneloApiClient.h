@@ -5,9 +5,9 @@
 #include "ApiClient/V1/PreferenceSetting.h"
 #include "ApiClient/V1/Result/JsonResultParser.h"
 #include "Engine/Core/Ref.h"
+#include "Engine/Core/Routine.h"
 #include "Engine/Net/TransferLimits.h"
 #include "Engine/Net/WebRequest.h"
-#include "Engine/Routines/Routine.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ApiClient/V1/Client/Callbacks.h"
-#include "Engine/Routines/Task.h"
+#include "Engine/Core/Task.h"
 
 #include <memory>
 #include <type_traits>

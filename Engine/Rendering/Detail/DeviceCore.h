@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Detail/GlObject.h"
 #include "Engine/Rendering/Detail/GlState.h"
 #include "Engine/Rendering/Detail/SamplerCache.h"
 #include "Engine/Rendering/Detail/ShaderLibrary.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 
 #include <array>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Detail/Gl.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "Engine/Routines/Task.h"
+#include "Engine/Core/Task.h"
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/Core/Ref.h"
-#include "Engine/Routines/Routine.h"
+#include "Engine/Core/Routine.h"
 
 #include <cstdint>
 #include <list>

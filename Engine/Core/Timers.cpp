@@ -1,4 +1,4 @@
-#include "Engine/Routines/Timers.h"
+#include "Engine/Core/Timers.h"
 
 #include "Engine/Core/Log.h"
 

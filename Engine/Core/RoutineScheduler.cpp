@@ -1,4 +1,4 @@
-#include "Engine/Routines/RoutineScheduler.h"
+#include "Engine/Core/RoutineScheduler.h"
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Log.h"

@@ -1,4 +1,4 @@
-#include "Engine/Platform/FileAccess.h"
+#include "Engine/Core/FileAccess.h"
 
 #include <fstream>
 #include <iterator>

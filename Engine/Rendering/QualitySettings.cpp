@@ -1,4 +1,4 @@
-#include "Engine/Screen/QualitySettings.h"
+#include "Engine/Rendering/QualitySettings.h"
 
 #include "Engine/Core/Runtime.h"
 

@@ -1,4 +1,4 @@
-#include "Engine/Routines/Routine.h"
+#include "Engine/Core/Routine.h"
 
 namespace Engine {
 

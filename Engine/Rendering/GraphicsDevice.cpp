@@ -1,4 +1,4 @@
-#include "Engine/Platform/GraphicsDevice.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 
 #include "Engine/Core/Log.h"
 #include "Engine/Rendering/Detail/DeviceCore.h"

@@ -2,10 +2,10 @@
 
 #include "Engine/Animation/AnimationSystem.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Gui/GuiSystem.h"
 #include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Rendering/GraphicsDevice.h"
+#include "Engine/Rendering/Gui/GuiSystem.h"
 #include "Engine/Rendering/HostGlStateScope.h"
 #include "Engine/Rendering/RenderSystem.h"
 #include "Engine/Rendering/RenderingComponents.h"

@@ -27,7 +27,7 @@ function(stage_library target folder)
     file(WRITE ${sources} "")
   endif()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  stage_public_headers(${target} ${folder})
   stage_warnings(${target})
 endfunction()
 
@@ -39,6 +39,18 @@ else()
   set(STAGE_TEST_TIME_SCALE 1)
 endif()
 
+# A library shows its users only its own folder, by the folder's path from the repository root
+# (`#include "Engine/Core/Runtime.h"`): the include root is a folder of the build holding a link to
+# it alone, so a header of a layer the target does not link is not found.
+function(stage_public_headers target folder)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${relative} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${folder} ${root}/${relative} SYMBOLIC)
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+endfunction()
+
 # One GoogleTest executable per test folder.
 function(stage_test target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
@@ -47,6 +59,7 @@ function(stage_test target folder)
   endif()
   add_executable(${target} ${sources})
   stage_warnings(${target})
+  # Tests sit above every layer and share helpers across their folders.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE

@@ -1,7 +1,7 @@
 #include "Scripts/Debug/FrameRateChecker.h"
 
 #include "Engine/Core/Runtime.h"
-#include "Engine/Gui/Gui.h"
+#include "Engine/Rendering/Gui/Gui.h"
 
 #include <sstream>
 

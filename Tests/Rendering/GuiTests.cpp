@@ -1,7 +1,7 @@
 #include "RenderFixture.h"
 
-#include "Engine/Gui/Gui.h"
-#include "Engine/Gui/GuiSystem.h"
+#include "Engine/Rendering/Gui/Gui.h"
+#include "Engine/Rendering/Gui/GuiSystem.h"
 #include "Engine/Rendering/ScreenTarget.h"
 #include "Engine/Screen/Screen.h"
 

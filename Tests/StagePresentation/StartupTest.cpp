@@ -1,7 +1,7 @@
 #include "StageRig.h"
 
 #include "Engine/Core/Log.h"
-#include "Engine/Gui/Gui.h"
+#include "Engine/Rendering/Gui/Gui.h"
 #include "Engine/Rendering/ReadPixels.h"
 #include "Engine/Rendering/RenderTexture.h"
 #include "Engine/Rendering/ScreenTarget.h"

@@ -1,7 +1,7 @@
-#include "Engine/Gui/Gui.h"
+#include "Engine/Rendering/Gui/Gui.h"
 
 #include "Engine/Core/Runtime.h"
-#include "Engine/Gui/Detail/GuiFrame.h"
+#include "Engine/Rendering/Gui/Detail/GuiFrame.h"
 #include "Engine/Rendering/Texture.h"
 
 #include <imgui/imgui.h>

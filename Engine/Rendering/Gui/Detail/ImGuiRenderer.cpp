@@ -1,4 +1,4 @@
-#include "Engine/Gui/Detail/ImGuiRenderer.h"
+#include "Engine/Rendering/Gui/Detail/ImGuiRenderer.h"
 
 #include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Detail/FrameSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Gui/GuiStyle.h"
+#include "Engine/Rendering/Gui/GuiStyle.h"
 
 namespace Engine::Detail {
 

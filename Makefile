@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 PRESET ?= release
 BUILD := build/$(PRESET)
 CTEST_FLAGS ?=
+# The build's own progress without make's directory chatter (passed on to the build's make).
+MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 60
 

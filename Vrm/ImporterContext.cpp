@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 // Main-thread work a build may do in one frame. One upload can take longer on its own; the
 // rest waits for the next frame.
 constexpr std::chrono::milliseconds FrameBudget(4);
+// A repeatable run builds in one frame: a time budget would end its steps at different points.
+constexpr std::chrono::hours WholeBuild(1);
 
 } // namespace
 
@@ -67,7 +69,7 @@ struct ImporterContext::State {
         const auto start = Clock::now();
         bool done = false;
         try {
-            done = self->build->Step(FrameBudget);
+            done = self->build->Step(self->runtime.GetTime().Repeatable() ? WholeBuild : FrameBudget);
         } catch (...) {
             self->Fail(std::current_exception());
             return;

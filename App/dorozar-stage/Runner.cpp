@@ -4,6 +4,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Platform/SystemBrowser.h"
+#include "Engine/Platform/WorkerPool.h"
 #include "Engine/Screen/Application.h"
 #include "Engine/Screen/Screen.h"
 #include "FrameWriter.h"
@@ -147,7 +148,10 @@ int Runner::Run() {
     auto frames = [&] { return options_.frames ? *options_.frames : player.LastFrame() + trailingFrames; };
 
     // In fixed-step runs the real-time clock follows the frames too, so a run repeats exactly.
-    if (!options_.realtime) runtime->GetTime().SetRealClock([&simulatedSeconds] { return simulatedSeconds; });
+    if (!options_.realtime) {
+        runtime->GetTime().SetRealClock([&simulatedSeconds] { return simulatedSeconds; });
+        runtime->GetTime().SetRepeatable(true);
+    }
 
     using Clock = std::chrono::steady_clock;
     const float fixedStep = static_cast<float>(1.0 / options_.fps);
@@ -189,6 +193,9 @@ int Runner::Run() {
             std::this_thread::sleep_until(due);
             due += fixedDuration;
         }
+        // Background work (imports, image loads) finishes before the frame in a fixed-step run,
+        // so what it delivers arrives on the same frame every time.
+        if (!options_.realtime) runtime->Service<Engine::WorkerPool>().WaitIdle();
         stage_run_frame(handle.get(), step);
         if (options_.realtime) {
             // The pace the stage asks for (the performance mode sets it), read after every frame.

@@ -25,6 +25,10 @@ public:
     double RealtimeSinceStartup() const { return realClock_(); }
     // Tests and deterministic runs replace the wall clock.
     void SetRealClock(RealClock clock) { realClock_ = std::move(clock); }
+    // A run that repeats frame for frame (fixed steps, the real-time clock following the frames):
+    // work that is spread over frames by a time budget runs to its end in one frame instead.
+    bool Repeatable() const { return repeatable_; }
+    void SetRepeatable(bool repeatable) { repeatable_ = repeatable; }
 
     void BeginFrame(float step);
 
@@ -34,6 +38,7 @@ private:
     double time_ = 0;
     std::int64_t frameCount_ = 0;
     float timeScale_ = 1;
+    bool repeatable_ = false;
     RealClock realClock_;
 };
 

@@ -21,6 +21,7 @@ WorkerPool::~WorkerPool() {
         jobs_.clear();
     }
     wake_.notify_all();
+    idle_.notify_all();
     for (auto& t : threads_) t.join();
 }
 
@@ -32,6 +33,11 @@ void WorkerPool::Submit(std::function<void()> job) {
         if (threads_.size() < threadCount_) threads_.emplace_back([this] { Run(); });
     }
     wake_.notify_one();
+}
+
+void WorkerPool::WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && running_ == 0); });
 }
 
 void WorkerPool::Run() {
@@ -46,6 +52,7 @@ void WorkerPool::Run() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         try {
             job();
@@ -54,6 +61,10 @@ void WorkerPool::Run() {
         } catch (...) {
             Log::Error("worker job failed");
         }
+        // The job's captures go before it counts as done: they may hold what its poster frees.
+        job = nullptr;
+        std::lock_guard lock(mutex_);
+        if (--running_ == 0 && jobs_.empty()) idle_.notify_all();
     }
 }
 

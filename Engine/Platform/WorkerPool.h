@@ -23,6 +23,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Submit(std::function<void()> job);
+    // Blocks until every job submitted so far has run (what they posted is then queued), so a
+    // fixed-step run sees background work finish on the same frame every time.
+    void WaitIdle();
     unsigned ThreadCount() const { return threadCount_; }
 
 private:
@@ -31,6 +34,8 @@ private:
     unsigned threadCount_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::size_t running_ = 0;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;
     bool stopping_ = false;

@@ -58,6 +58,8 @@ struct TransitionCase {
     std::string error;
     std::vector<std::string> calls;
 };
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const TransitionCase& c, std::ostream* os) { *os << c.name; }
 
 class CallbacksTransitions : public ::testing::TestWithParam<TransitionCase> {};
 

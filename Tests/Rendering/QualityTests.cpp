@@ -38,6 +38,8 @@ struct LevelCase {
     bool smoothEdges;
     bool outlines;
 };
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << "level " << c.level; }
 
 class QualityLevelTest : public RenderTest, public ::testing::WithParamInterface<LevelCase> {};
 

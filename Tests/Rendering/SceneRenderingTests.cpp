@@ -46,6 +46,8 @@ struct WindingCase {
     CullMode cull;
     bool visible;
 };
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const WindingCase& c, std::ostream* os) { *os << c.name; }
 
 class WindingTest : public RenderTest, public ::testing::WithParamInterface<WindingCase> {};
 
@@ -82,6 +84,8 @@ struct ToonCase {
     Vector3 lightTravel; // direction the light travels
     int expected;        // grey level of the picture
 };
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const ToonCase& c, std::ostream* os) { *os << c.name; }
 
 class ToonTest : public RenderTest, public ::testing::WithParamInterface<ToonCase> {};
 

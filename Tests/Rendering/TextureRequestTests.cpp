@@ -117,6 +117,8 @@ struct FailureCase {
     const char* urlPrefix;
     const char* error;
 };
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class TextureRequestFailureTest : public TextureRequestTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -77,6 +78,26 @@ bool Near(std::array<int, 3> a, std::array<int, 3> b) {
 constexpr std::array<int, 3> clearColour{46, 51, 66};
 
 } // namespace
+
+// Without --realtime the avatar's import and its image decoding finish before the frames that
+// wait for them, so the avatar arrives on the same frame however busy the machine is.
+TEST(RunnerAvatar, AFixedStepRunPutsTheAvatarsArrivalOnTheSameFrameEveryTime) {
+    for (const std::string& file : {sampleAvatar, godette}) {
+        if (!std::filesystem::exists(file)) {
+            std::cout << "no file at " << file << "; that avatar is not run\n";
+            continue;
+        }
+        std::set<int> arrivals;
+        for (int run = 0; run < 3; ++run) {
+            const StageRun r = RunStage({"--avatar", file, "--frames", "30", "--size", "90x160"});
+            ASSERT_EQ(r.exitStatus, 0) << r.stderrText;
+            const auto loaded = Calls(r, "onVrmLoadedFromPath");
+            ASSERT_EQ(loaded.size(), 1u) << file << "\n" << r.stdoutText;
+            arrivals.insert(loaded[0]["frame"].get<int>());
+        }
+        EXPECT_EQ(arrivals.size(), 1u) << file << " arrived on " << ::testing::PrintToString(arrivals);
+    }
+}
 
 TEST(RunnerAvatar, LoadsHandsOverAndWritesTheFrames) {
     if (!std::filesystem::exists(godette)) GTEST_SKIP() << "no external fixtures at " << godette;

@@ -22,6 +22,8 @@ struct AvatarFile {
     const char* name;
     std::filesystem::path path;
 };
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const AvatarFile& c, std::ostream* os) { *os << c.name; }
 
 const AvatarFile avatarFiles[] = {
     {"SampleAvatar", StageRig::SampleAvatar()},

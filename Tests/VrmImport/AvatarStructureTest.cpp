@@ -22,8 +22,6 @@ struct AvatarFile {
     const char* label;
     std::filesystem::path path;
 };
-// Test names show the case, not the bytes of the struct.
-void PrintTo(const AvatarFile& c, std::ostream* os) { *os << c.label; }
 
 std::ostream& operator<<(std::ostream& os, const AvatarFile& f) { return os << f.label; }
 

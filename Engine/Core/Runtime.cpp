@@ -1,11 +1,13 @@
 #include "Engine/Core/Runtime.h"
 
 #include "Engine/Core/Component.h"
+#include "Engine/Core/Detail/SceneBuilder.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/RoutineScheduler.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Timers.h"
+#include "Engine/Json/JsonValue.h"
 
 #include <algorithm>
 
@@ -292,6 +294,55 @@ void Runtime::RunFrame(float step) {
 
     inFrame_ = false;
     current = outer ? outer : this;
+}
+
+std::vector<SceneObject*> Runtime::Instantiate(const JsonValue& document) {
+    ++deferAwake_;
+    std::vector<SceneObject*> made;
+    Detail::SceneBuilder builder(*this);
+    try {
+        made = builder.Build(document);
+    } catch (...) {
+        --deferAwake_;
+        deferred_.clear();
+        // Nothing of a broken file stays behind; its components never woke, so no OnDestroy runs.
+        for (const auto& ref : builder.Made())
+            if (SceneObject* o = ref.GetEvenIfDestroyRequested()) DestroyNow(*o);
+        throw;
+    }
+    --deferAwake_;
+    auto toAwake = std::move(deferred_);
+    deferred_.clear();
+    for (auto& ref : toAwake)
+        if (Component* c = ref.Get()) Awaken(*c);
+    return made;
+}
+
+void Runtime::LoadScene(const std::filesystem::path& sceneFile) {
+    JsonValue document = Detail::SceneBuilder::ReadFile(sceneFile);
+    std::vector<Ref<SceneObject>> doomed;
+    for (auto& o : objects_)
+        if (!o->Persistent() && !o->GetTransform().Parent()) doomed.emplace_back(o.get());
+    // An OnDestroy may destroy other objects itself.
+    for (auto& ref : doomed)
+        if (SceneObject* o = ref.GetEvenIfDestroyRequested()) DestroyNow(*o);
+    try {
+        Instantiate(document);
+    } catch (const JsonError& e) {
+        throw JsonError(sceneFile.string() + ": " + e.what());
+    }
+}
+
+SceneObject* Runtime::InstantiateResource(std::string_view name) {
+    std::filesystem::path file = options_.assetsDir / "Resources" / (std::string(name) + ".json");
+    if (!std::filesystem::exists(file)) return nullptr;
+    std::vector<SceneObject*> made;
+    try {
+        made = Instantiate(Detail::SceneBuilder::ReadFile(file));
+    } catch (const JsonError& e) {
+        throw JsonError(file.string() + ": " + e.what());
+    }
+    return made.empty() ? nullptr : made.front();
 }
 
 } // namespace Engine

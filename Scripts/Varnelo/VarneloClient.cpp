@@ -1,4 +1,5 @@
 #include "Scripts/Varnelo/VarneloClient.h"
+#include "Engine/Core/Progress.h"
 
 #include "ApiClient/V1/Client/InvalidAccessTokenException.h"
 #include "ApiClient/V1/Client/OAuthClient.h"

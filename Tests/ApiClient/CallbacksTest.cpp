@@ -1,6 +1,7 @@
 #include "ApiClient/V1/Client/Callbacks.h"
 #include "ApiClient/V1/ApiRunner.h"
 #include "ApiClient/V1/TaskExtension/TaskExtension.h"
+#include "Engine/Core/Progress.h"
 #include "Engine/Core/Runtime.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
 #include "Probe.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Progress.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/Task.h"
+#include "Engine/Core/TaskCompletionSource.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

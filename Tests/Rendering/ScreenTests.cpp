@@ -14,6 +14,8 @@ struct ResolutionCase {
     int width, height;
     Resolution expected;
 };
+// Test names show the size asked for, not the bytes of the struct.
+void PrintTo(const ResolutionCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
 class ScreenResolutionTest : public ::testing::TestWithParam<ResolutionCase> {};
 

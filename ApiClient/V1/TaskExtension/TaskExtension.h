@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ApiClient/V1/Client/Callbacks.h"
+#include "Engine/Core/IProgress.h"
 #include "Engine/Core/Task.h"
+#include "Engine/Core/TaskCompletionSource.h"
 
 #include <memory>
 #include <type_traits>

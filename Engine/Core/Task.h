@@ -15,8 +15,6 @@
 
 namespace Engine {
 
-template <class T = void> class Task;
-
 template <class T> class Task {
 public:
     using promise_type = TaskPromise<T>;

@@ -1,7 +1,7 @@
 #include "RenderFixture.h"
 
-#include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Light.h"
+#include "Engine/Rendering/ShaderWarmUp.h"
 #include "Engine/Rendering/Tangents.h"
 
 #include <algorithm>
@@ -472,7 +472,7 @@ TEST_F(MaterialRenderingTest, WarmUpCoversWhatTheDrawsUse) {
     AddRenderer(quad, material);
     AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16);
     RunFrames();
-    EXPECT_EQ(device->Core().shaders->WarmUp(*material, false, true), 0);
+    EXPECT_EQ(WarmUpShaders(*material, false, true), 0);
 }
 
 } // namespace

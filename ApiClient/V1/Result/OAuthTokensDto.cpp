@@ -18,8 +18,8 @@ OAuthTokens OAuthTokensDto::ConvertTo(OAuthTokens::Instant now) const {
     if (!(lifetime < latest && lifetime > earliest))
         throw DateTimeRangeError("the token lifetime expires_in " + std::to_string(expires_in) +
                                  " s lies beyond the clock's range");
-    return OAuthTokens(token_type, now + std::chrono::duration_cast<Instant::duration>(lifetime),
-                       access_token, refresh_token);
+    return OAuthTokens(token_type, now + std::chrono::duration_cast<Instant::duration>(lifetime), access_token,
+                       refresh_token);
 }
 
 } // namespace Tessaly::Varnelo::ApiClient::V1

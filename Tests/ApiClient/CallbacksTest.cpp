@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TransitionCase{"SecondFailureReplacesTheError", {"Fx", "Fy"}, false, true, "y", {"Fx", "Fy"}},
                       TransitionCase{"ProgressAfterCompletion", {"S1", "P9"}, true, false, "", {"S1", "P9"}},
                       TransitionCase{"ProgressAfterFailure", {"Fx", "P4"}, false, true, "x", {"Fx", "P4"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Callbacks, RegistrationAfterTheOutcomeIsAnsweredAtOnceAndNotStored) {
     auto done = std::make_shared<Callbacks<int>>();

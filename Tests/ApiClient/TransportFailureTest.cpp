@@ -79,9 +79,9 @@ TEST_F(Transport, TokenAndRevocationRequestsFollowNoRedirect) {
     redirecting.Start();
     manager->ApiBasePath(redirecting.BaseUrl());
 
-    auto client = OAuthClient::Create();
-    auto refresh = client->RefreshAccessTokenAsync("refresh-me");
-    auto revoke = client->DeleteTokensAsync();
+    auto oauth = OAuthClient::Create();
+    auto refresh = oauth->RefreshAccessTokenAsync("refresh-me");
+    auto revoke = oauth->DeleteTokensAsync();
     ASSERT_TRUE(RunUntil([&] { return !refresh->KeepWaiting() && !revoke->KeepWaiting(); }));
     auto refused = As<ApiFailureException>(refresh->Error());
     ASSERT_TRUE(refused);
@@ -91,7 +91,7 @@ TEST_F(Transport, TokenAndRevocationRequestsFollowNoRedirect) {
     auto revocation = As<ApiFailureException>(revoke->Error());
     ASSERT_TRUE(revocation);
     EXPECT_EQ(revocation->StatusCode(), 308);
-    EXPECT_TRUE(client->OnTokenRegisteredAsync()->KeepWaiting());
+    EXPECT_TRUE(oauth->OnTokenRegisteredAsync()->KeepWaiting());
     EXPECT_TRUE(elsewhere.Requests().empty()) << "the refresh token went to " << target;
     EXPECT_EQ(redirecting.Requests().size(), 2u);
 }

@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(FrameRates, BlinkerCycle,
                                                      {1.0f / 6, 2.0f / 6, 3.0f / 6, 4.0f / 6, 5.0f / 6, 1.0f,
                                                       std::nullopt, std::nullopt, std::nullopt, 4.0f / 9, 0.0f}},
                                            CycleCase{20, {0.5f, 1.0f, std::nullopt, 0.0f}}),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.fps)) + "fps"; });
+                         [](const auto& testInfo) {
+                             return std::to_string(static_cast<int>(testInfo.param.fps)) + "fps";
+                         });
 
 TEST(Blinker, DisablingStopsAtOnceAndEnablingStartsAFreshWait) {
     constexpr std::uint32_t seed = 11;

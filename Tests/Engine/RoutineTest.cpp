@@ -111,12 +111,12 @@ TEST(Routines, WaitUntilIsTestedOncePerFrameAndPassesAtOnceWhenTrue) {
     int tests = 0;
     Frames resumed, immediate;
 
-    host.StartRoutine([](bool& ready, int& tests, Frames& resumed) -> Routine {
+    host.StartRoutine([](bool& isReady, int& testCount, Frames& resumedAt) -> Routine {
         co_await WaitUntil{[&] {
-            ++tests;
-            return ready;
+            ++testCount;
+            return isReady;
         }};
-        resumed.push_back(Frame());
+        resumedAt.push_back(Frame());
     }(ready, tests, resumed));
     host.StartRoutine([](Frames& out) -> Routine {
         co_await WaitUntil{[] { return true; }};

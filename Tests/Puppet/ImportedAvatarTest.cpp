@@ -155,6 +155,6 @@ TEST_P(ImportedAvatarTest, TheHeadTurnsWithTheDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ImportedAvatarTest, ::testing::ValuesIn(avatarFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       m.SetFloat("_RimLift", 1);
                                       m.SetTexture("_RimTexture", Solid(0, 0, 0));
                                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     MetallicRoughness, MaterialFeatureTest,
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](Material& m) {
                                       m.SetColor("_Color", {0.5f, 0.5f, 0.5f, 1});
                                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 using MaterialRenderingTest = RenderTest;
 

@@ -76,7 +76,7 @@ TEST_P(QualityLevelTest, LevelsChangeWhatIsDrawn) {
 INSTANTIATE_TEST_SUITE_P(Levels, QualityLevelTest,
                          ::testing::Values(LevelCase{0, false, false}, LevelCase{1, false, true},
                                            LevelCase{2, true, true}),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         [](const auto& testInfo) { return "Level" + std::to_string(testInfo.param.level); });
 
 } // namespace
 } // namespace RenderTests

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindingTest,
                                            WindingCase{"FromPlusZ", 3, CullMode::Back, false},
                                            WindingCase{"FromPlusZNoCulling", 3, CullMode::Off, true},
                                            WindingCase{"FromMinusZFrontCulled", -3, CullMode::Front, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Toon shading: lit colour where the light meets the surface, shade colour plus ambient where it
 // does not; the result is written sRGB-encoded.
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToonTest,
                                            ToonCase{"GrazingFromBehind", {1, 0, -0.02f}, 149},
                                            // N.L = 0.2 is past the step's upper end (0.1 at toony 0.9).
                                            ToonCase{"JustPastTheToonyStep", {-0.98f, 0, 0.2f}, 255}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SceneRenderingTest, RimAndEmissionAddToTheToonColour) {
     Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16);

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextureRequestFailureTest,
                                                        "cannot decode"},
                                            FailureCase{"EmptyFile", "empty.png", "", "file://", "no image data"},
                                            FailureCase{"OtherScheme", "x.png", nullptr, "http://", "unsupported URL"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace RenderTests

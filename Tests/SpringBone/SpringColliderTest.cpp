@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ColliderCase{"Plain", {1, 1, 1}, {0, 0, 0}, {0.0f, 0.15f, 0.02f}, 0.08f},
                       ColliderCase{"ScaledBody", {2, 2, 2}, {0, 0, 0}, {0.0f, 0.075f, 0.01f}, 0.04f},
                       ColliderCase{"TurnedBody", {1, 1, 1}, {0, 180, 0}, {0.0f, 0.15f, -0.02f}, 0.08f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SpringCollider, WithoutTheColliderTheChainFallsThroughTheSphere) {
     SpringRig rig(Hanging());

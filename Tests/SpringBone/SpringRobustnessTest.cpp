@@ -56,7 +56,7 @@ TEST_P(SpringPause, StoppedSecondaryFreezesTheBonesAndResumesCalmly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SpringPause, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "InactiveObject" : "DisabledComponent"; });
+                         [](const auto& testInfo) { return testInfo.param ? "InactiveObject" : "DisabledComponent"; });
 
 TEST(SpringRobustness, HugeAndOddFrameStepsKeepTheChainWhole) {
     SpringRig rig({.bones = 4, .stiffness = 4.0f, .gravity = 2.0f, .drag = 0.0f});

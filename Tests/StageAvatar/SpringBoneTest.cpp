@@ -116,6 +116,6 @@ TEST_P(SpringBoneStageTest, ChainsSwingWhenTheHeadTurnsAndSettleTurned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SpringBoneStageTest, ::testing::ValuesIn(avatarFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Tokens, SignInTest,
                          ::testing::Values(SignInCase{"NeverHandedOver", std::nullopt, false},
                                            SignInCase{"Empty", "", false},
                                            SignInCase{"Refused", "not-a-token-of-the-service", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(CoordinatorTest, LinkingWithTheStoredTokenOnlyFailsWithoutOpeningThePage) {
     stage->Frames(1);

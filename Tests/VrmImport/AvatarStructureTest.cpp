@@ -157,7 +157,7 @@ TEST_P(AvatarStructure, BlendShapeProxyReadsBackEveryPreset) {
 INSTANTIATE_TEST_SUITE_P(Files, AvatarStructure,
                          ::testing::Values(AvatarFile{"Godette", GodettePath},
                                            AvatarFile{"SampleAvatar", SampleAvatarPath}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 } // namespace
 } // namespace VrmImportTests

@@ -52,7 +52,7 @@ TEST_P(Bounds, SkinnedBoxesFitTheRestPose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Bounds, ::testing::Values("Godette", "SampleAvatar"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& testInfo) { return std::string(testInfo.param); });
 
 } // namespace
 } // namespace VrmImportTests

@@ -81,7 +81,7 @@ TEST_P(MaterialMapping, RenderersDrawTheFilesMaterials) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MaterialMapping, ::testing::Values("Godette", "SampleAvatar"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& testInfo) { return std::string(testInfo.param); });
 
 } // namespace
 } // namespace VrmImportTests

@@ -111,7 +111,7 @@ TEST_P(Rendering, FaceIsDrawnAndOpensItsMouth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Rendering, ::testing::Values("Godette", "SampleAvatar"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& testInfo) { return std::string(testInfo.param); });
 
 } // namespace
 } // namespace VrmImportTests

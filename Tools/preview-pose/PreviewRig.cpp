@@ -118,12 +118,12 @@ PreviewRig PreviewRig::FromVrm(Engine::Runtime& runtime, const std::filesystem::
 }
 
 void PreviewRig::AddTips() {
-    auto& root = this->root->GetTransform();
-    auto rest = [&](B bone) { return root.InverseTransformPoint(Bone(bone)->Position()); };
+    auto& rootTransform = root->GetTransform();
+    auto rest = [&](B bone) { return rootTransform.InverseTransformPoint(Bone(bone)->Position()); };
     hipsHeight = std::max(0.1f, rest(B::Hips).y);
     float s = hipsHeight / 0.84f;
     auto add = [&](B bone, glm::vec3 restPoint) {
-        tips.push_back({bone, Bone(bone)->InverseTransformPoint(root.TransformPoint(restPoint))});
+        tips.push_back({bone, Bone(bone)->InverseTransformPoint(rootTransform.TransformPoint(restPoint))});
     };
     glm::vec3 head = rest(B::Head);
     add(B::Head, head + glm::vec3(0, 0.26f, 0) * s);

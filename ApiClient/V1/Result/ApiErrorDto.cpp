@@ -5,10 +5,10 @@
 
 namespace Tessaly::Varnelo::ApiClient::V1 {
 
-ApiErrorDto::ApiErrorDto(std::string title, std::int32_t status, std::string detail, std::string error,
-                         std::string message, std::string hint)
-    : title(std::move(title)), status(status), detail(std::move(detail)), error(std::move(error)),
-      message(std::move(message)), hint(std::move(hint)) {}
+ApiErrorDto::ApiErrorDto(std::string titleText, std::int32_t statusCode, std::string detailText, std::string errorText,
+                         std::string messageText, std::string hintText)
+    : title(std::move(titleText)), status(statusCode), detail(std::move(detailText)), error(std::move(errorText)),
+      message(std::move(messageText)), hint(std::move(hintText)) {}
 
 ApiErrorDto ApiErrorDto::FromJson(const std::string& json) noexcept {
     try {

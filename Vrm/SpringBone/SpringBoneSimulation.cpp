@@ -189,17 +189,17 @@ void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span
                     std::max({std::abs(t.LocalScale().x), std::abs(t.LocalScale().y), std::abs(t.LocalScale().z)});
                 for (const SpringSphere& s : spheres) {
                     float r = s.radius + hit;
-                    const Vector3 centre = ClosestOnSegment(s.centre, s.tail, next);
-                    Vector3 out = next - centre;
+                    const Vector3 nearest = ClosestOnSegment(s.centre, s.tail, next);
+                    Vector3 out = next - nearest;
                     if (glm::dot(out, out) > r * r) continue;
                     float d = glm::length(out);
                     if (!(d > Epsilon)) {
                         // Tail at the collider's core: leave on the head's side.
-                        out = head - centre;
+                        out = head - nearest;
                         d = glm::length(out);
                         if (!(d > Epsilon)) out = restDirection, d = 1.0f;
                     }
-                    next = Constrain(head, centre + out * (r / d), j.length, restDirection);
+                    next = Constrain(head, nearest + out * (r / d), j.length, restDirection);
                 }
                 if (!Finite(next)) {
                     // A broken pose from outside: restart this joint at rest, without velocity.

@@ -1,8 +1,8 @@
 #include "Engine/Rendering/HostGlStateScope.h"
 
 #include "Engine/Core/Log.h"
-#include "Engine/Platform/GraphicsDevice.h"
 #include "Engine/Rendering/Detail/SavedGlState.h"
+#include "Engine/Rendering/GraphicsDevice.h"
 
 #include <string>
 

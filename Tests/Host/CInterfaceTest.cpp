@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhoneSizes,
                                            PhoneCase{"NoDisplayStated", 0, 0, nullptr, 1080, 1920, true},
                                            PhoneCase{"LargerThanTheDisplay", 720, 1280, nullptr, 1080, 1920, false},
                                            PhoneCase{"LandscapeWithoutTheLock", 720, 1280, nullptr, 1280, 720, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(CInterface, ARotationMidRunHandsOverAtTheNewSize) {
     StageHandle s = MakeStage(1080, 1920);

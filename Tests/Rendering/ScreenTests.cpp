@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"LandscapeToPortrait", {1280, 720}, ScreenOrientation::Portrait, {720, 1280}},
                       TurnCase{"PortraitStaysPortrait", {1440, 3120}, ScreenOrientation::Portrait, {1440, 3120}},
                       TurnCase{"LandscapeStaysLandscape", {1280, 720}, ScreenOrientation::LandscapeLeft, {1280, 720}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ScreenTest, UnlockingKeepsTheDisplayAsStated) {
     Runtime runtime;

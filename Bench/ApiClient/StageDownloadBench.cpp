@@ -2,10 +2,15 @@
 // download is sent inside a frame, as a host message's would be, and counts as done at the end of
 // the frame that delivers its verdict. The baseline is the same transfer as one plain libcurl
 // easy transfer in this process (the curl program's work without its process start).
+//
+// The longest frame while a download decrypts: every stage_run_frame timed with glFinish at its end
+// (the software rasteriser works deferred), against half a 30 fps frame. The baseline decrypts the
+// downloaded bytes inside a frame, on the main thread, as the download once did.
 
 #include "BenchFile.h"
 #include "StandIn.h"
 
+#include "ApiClient/V1/Client/BinaryDecrypter.h"
 #include "ApiClient/V1/Client/VarneloApiClient.h"
 #include "ApiClient/V1/VarneloClientManager.h"
 #include "Engine/Net/WebRequest.h"
@@ -14,17 +19,23 @@
 #include "Host/StageApi.h"
 #include "Host/StageHandle.h"
 
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace ApiClientBench;
 using Clock = std::chrono::steady_clock;
+constexpr double FrameBudgetMs = 1000.0 / 60; // half a 30 fps frame
 
 // A headless stage at 360x640 whose frames start on a 30 fps clock.
 class PacedStage {
@@ -52,16 +63,39 @@ public:
     void AwaitTick() { std::this_thread::sleep_until(next_); }
     void Frame() {
         AwaitTick();
+        const auto start = Clock::now();
         stage_run_frame(stage_, 1.0f / 30);
+        glFinish();
+        longestMs_ = std::max(longestMs_, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         next_ += std::chrono::microseconds(33333);
         // A late frame delays the next one rather than bunching frames.
         if (Clock::now() > next_) next_ = Clock::now();
     }
+    // The longest frame since the last call.
+    double TakeLongestMs() { return std::exchange(longestMs_, 0.0); }
 
 private:
     Host::RecordingBridge host_;
     stage_t* stage_ = nullptr;
     Clock::time_point next_;
+    double longestMs_ = 0;
+};
+
+// Longest frames over the iterations as counters: the worst and the median iteration's, and the
+// worst against the budget.
+class LongestFrames {
+public:
+    void Add(double ms) { longest_.push_back(ms); }
+    void Report(benchmark::State& state, const std::string& prefix) {
+        if (longest_.empty()) return;
+        std::sort(longest_.begin(), longest_.end());
+        state.counters[prefix + "_longest_frame_ms"] = longest_.back();
+        state.counters[prefix + "_median_longest_frame_ms"] = longest_[longest_.size() / 2];
+        state.counters[prefix + "_longest_frame_per_budget"] = longest_.back() / FrameBudgetMs;
+    }
+
+private:
+    std::vector<double> longest_;
 };
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -119,17 +153,60 @@ void StageFetchFileAt30Fps(benchmark::State& state) {
     if (!stage.Ok()) return state.SkipWithError("no stage");
     VarneloClientManager::Instance().ApiBasePath(base);
     VarneloApiClient client("");
+    LongestFrames longest;
     for (auto _ : state) {
         stage.AwaitTick();
         const auto start = Clock::now();
         auto handle = client.FetchFileAsync(FileId);
+        stage.TakeLongestMs();
         do stage.Frame();
         while (handle->KeepWaiting());
         state.SetIterationTime(Seconds(start));
+        longest.Add(stage.TakeLongestMs());
         if (!handle->IsCompleted() || handle->Result().size() != FileSize) state.SkipWithError("download failed");
     }
+    longest.Report(state, "fetch");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
 }
 BENCHMARK(StageFetchFileAt30Fps)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The baseline of the longest frame: the same transfer, its bytes decrypted in the next frame on the
+// main thread.
+void StageDecryptOnMainThreadAt30Fps(benchmark::State& state) {
+    using Tessaly::Varnelo::ApiClient::V1::BinaryDecrypter;
+    const std::string url = FileUrl();
+    PacedStage stage;
+    if (!stage.Ok()) return state.SkipWithError("no stage");
+    LongestFrames longest;
+    for (auto _ : state) {
+        stage.AwaitTick();
+        const auto start = Clock::now();
+        auto request = std::make_shared<Engine::WebRequest>(url, "GET");
+        request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
+        request->SetLimits({.maxAnswerBytes = std::size_t{256} << 20});
+        request->AttachResponseBuffer();
+        request->Send(stage.Runtime());
+        stage.TakeLongestMs();
+        do stage.Frame();
+        while (!request->IsDone());
+        if (request->Result() != Engine::WebRequestResult::Success) {
+            state.SkipWithError(request->Error().c_str());
+            break;
+        }
+        std::vector<std::uint8_t> file = request->TakeData();
+        bool decrypted = false;
+        stage.Runtime().Post([&] {
+            BinaryDecrypter(FilePassword()).DecryptInPlace(file);
+            decrypted = true;
+        });
+        stage.Frame();
+        state.SetIterationTime(Seconds(start));
+        longest.Add(stage.TakeLongestMs());
+        if (!decrypted || file.size() != FileSize) state.SkipWithError("decryption failed");
+    }
+    longest.Report(state, "main_decrypt");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+}
+BENCHMARK(StageDecryptOnMainThreadAt30Fps)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

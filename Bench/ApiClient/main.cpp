@@ -44,6 +44,14 @@ public:
               "CurlTransferInProcess/manual_time", "<= 1.1");
         ratio("FetchFileAsync with decryption at 30 fps / in-process curl", "StageFetchFileAt30Fps/manual_time",
               "CurlTransferInProcess/manual_time", "none: decryption added");
+        auto longest = [&](const char* label, const char* prefix) {
+            auto worst = counters.find(std::string(prefix) + "_longest_frame_ms");
+            auto median = counters.find(std::string(prefix) + "_median_longest_frame_ms");
+            if (worst == counters.end() || median == counters.end()) return;
+            std::printf("%-58s %6.1f ms (median run %.1f ms; goal <= 16.7 ms)\n", label, worst->second, median->second);
+        };
+        longest("longest frame, FetchFileAsync with decryption at 30 fps", "fetch");
+        longest("longest frame, decryption on the main thread (baseline)", "main_decrypt");
         if (auto it = counters.find("peak_multiple_of_file"); it != counters.end())
             std::printf("%-58s %6.3f   (goal <= 2.5)\n", "peak memory of download and decryption / file size",
                         it->second);

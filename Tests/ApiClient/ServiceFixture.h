@@ -6,7 +6,6 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Platform/SystemBrowser.h"
-#include "Tests/Net/Pump.h"
 #include "Tools/varnelo-devserver/DevServer.h"
 #include "Tools/varnelo-devserver/SettingsFile.h"
 
@@ -16,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ServiceTests {
@@ -53,9 +53,17 @@ protected:
         Engine::SystemBrowser::Of(runtime).SetOpener([this](const std::string& url) { opened.push_back(url); });
     }
 
-    // Frames until `done` holds; at most `maxFrames`, the hard bound of every test.
+    // Frames until `done` holds; at most `maxFrames`, the hard bound of every test. Transfers and
+    // the decrypting workers move in real time, so a frame without transfers sleeps a little.
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 1500) {
-        return NetTests::RunUntil(runtime, done, maxFrames);
+        auto& pump = Engine::WebRequestSystem::Install(runtime);
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            runtime.RunFrame(1.0f / 60.0f);
+            if (pump.ActiveCount() > 0) pump.WaitForActivity(std::chrono::milliseconds(10));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
     }
 
     Engine::Runtime runtime;

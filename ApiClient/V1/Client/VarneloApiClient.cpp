@@ -1,10 +1,14 @@
 #include "ApiClient/V1/Client/VarneloApiClient.h"
 
+#include "ApiClient/V1/Client/BinaryDecrypter.h"
+#include "ApiClient/V1/Client/FileDecryption.h"
 #include "ApiClient/V1/Client/InvalidAccessTokenException.h"
 #include "ApiClient/V1/Client/OAuthClient.h"
 #include "ApiClient/V1/Client/RequestFailure.h"
 #include "ApiClient/V1/VarneloClientManager.h"
+#include "Engine/Core/Runtime.h"
 #include "Engine/Net/MultipartForm.h"
+#include "Engine/Platform/WorkerPool.h"
 
 #include <stdexcept>
 
@@ -79,15 +83,66 @@ Engine::Routine VarneloApiClient::WaitForCompletion(std::shared_ptr<Engine::WebR
     request->Dispose();
 }
 
-Engine::Routine VarneloApiClient::PollWithProgress(std::shared_ptr<Engine::WebRequest> request, Progress kind,
-                                                   std::function<void(float)> report, Finish finish) {
+void VarneloApiClient::StartDownload(RequestPlan plan, FileProducer producer) const {
+    auto fail = [producer](std::exception_ptr error) { producer->Failed(error); };
+    if (!_apiRunner) return Start({}, fail);
+    std::shared_ptr<Engine::WebRequest> request;
+    try {
+        request = Send(std::move(plan));
+    } catch (...) {
+        return fail(std::current_exception());
+    }
+    // The pool outlives the runner's routines: a runtime clears them before its services go.
+    Engine::WorkerPool& pool = _apiRunner->GetRuntime().Service<Engine::WorkerPool>();
+    Start(DownloadAndDecrypt(std::move(request), std::move(producer), _preferenceSetting, pool), fail);
+}
+
+Engine::Routine VarneloApiClient::AwaitTransfer(std::shared_ptr<Engine::WebRequest> request, Progress kind,
+                                                std::function<void(float)> report) {
     // The first report comes in the call itself; none once the request has finished.
     while (!request->IsDone()) {
         report(kind == Progress::Download ? request->DownloadProgress() : request->UploadProgress());
         co_await Engine::NextFrame{};
     }
+}
+
+Engine::Routine VarneloApiClient::PollWithProgress(std::shared_ptr<Engine::WebRequest> request, Progress kind,
+                                                   std::function<void(float)> report, Finish finish) {
+    // Named first: temporaries inside a co_await expression are destroyed twice by this compiler.
+    Engine::Routine transfer = AwaitTransfer(request, kind, std::move(report));
+    co_await std::move(transfer);
     finish(*request);
     request->Dispose();
+}
+
+Engine::Routine VarneloApiClient::DownloadAndDecrypt(std::shared_ptr<Engine::WebRequest> request, FileProducer producer,
+                                                     std::shared_ptr<const PreferenceSetting> setting,
+                                                     Engine::WorkerPool& pool) {
+    Engine::Routine transfer =
+        AwaitTransfer(request, Progress::Download, [producer](float value) { producer->Progress(value); });
+    co_await std::move(transfer);
+    if (RequestFailure::HasFailed(*request)) {
+        producer->Failed(RequestFailure::FromResponse(*request));
+        request->Dispose();
+        co_return;
+    }
+    std::vector<std::uint8_t> file = request->TakeData();
+    request->Dispose();
+    if (!setting) {
+        producer->Failed(std::make_exception_ptr(DecryptionError("no settings, so no file password to decrypt with")));
+        co_return;
+    }
+    // 50 MB take about a frame's budget; the outcome reaches the handle in the routine's step of a
+    // later frame, where a finished transfer's would.
+    FileDecryption decryption(pool, setting->FileDecryptPassword, std::move(file));
+    co_await Engine::WaitUntil{[&decryption] { return decryption.Done(); }};
+    std::exception_ptr error;
+    try {
+        producer->Succeeded(decryption.Take());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) producer->Failed(error);
 }
 
 VarneloApiClient::RequestPlan VarneloApiClient::Upload(const std::string& path, std::span<const std::uint8_t> payload,

@@ -13,12 +13,17 @@
 #include <memory>
 #include <string>
 
+namespace Engine {
+class WorkerPool;
+}
+
 namespace Tessaly::Varnelo::ApiClient::V1 {
 
 // The service's REST client. Each operation sends one request from a routine on the manager's
 // runner and returns its fresh result handle at once. Base path, settings, access token and runner
 // are fixed at construction, as are the manager's request limits. Every failure ends the handle (ApiFailureException
-// for the exchange, the decoder's or decrypter's error otherwise); nothing waits for a time-out. Main thread only.
+// for the exchange, the decoder's or decrypter's error otherwise); nothing waits for a time-out. Main thread only;
+// a downloaded file is decrypted on the worker threads and delivered in a later frame.
 class VarneloApiClient final : public IVarneloApiClient {
 public:
     // A client for the manager's authorization client's access token; InvalidAccessTokenException
@@ -78,9 +83,17 @@ private:
     RequestPlan Upload(const std::string& path, std::span<const std::uint8_t> payload, const std::string& fileName,
                        const std::string* itemType) const;
 
+    using FileProducer = std::shared_ptr<ICallbacks<std::vector<std::uint8_t>>>;
+    void StartDownload(RequestPlan plan, FileProducer producer) const;
+
     static Engine::Routine WaitForCompletion(std::shared_ptr<Engine::WebRequest> request, Finish finish);
+    static Engine::Routine AwaitTransfer(std::shared_ptr<Engine::WebRequest> request, Progress kind,
+                                         std::function<void(float)> report);
     static Engine::Routine PollWithProgress(std::shared_ptr<Engine::WebRequest> request, Progress kind,
                                             std::function<void(float)> report, Finish finish);
+    static Engine::Routine DownloadAndDecrypt(std::shared_ptr<Engine::WebRequest> request, FileProducer producer,
+                                              std::shared_ptr<const PreferenceSetting> setting,
+                                              Engine::WorkerPool& pool);
 
     template <class T, class TResult>
     static void ToResponse(ICallbacks<TResult>& callback, const Engine::WebRequest& req);

@@ -1,6 +1,5 @@
 #include "ApiClient/V1/Client/VarneloApiClient.h"
 
-#include "ApiClient/V1/Client/BinaryDecrypter.h"
 #include "ApiClient/V1/Client/RequestFailure.h"
 #include "ApiClient/V1/Result/ItemBoxCapacityDto.h"
 #include "ApiClient/V1/Result/ItemMetadataDto.h"
@@ -159,27 +158,10 @@ VarneloApiClient::FetchItemMetadataAsync(const std::vector<std::string>& itemIds
 
 std::shared_ptr<Callbacks<std::vector<std::uint8_t>>> VarneloApiClient::FetchFileAsync(const std::string& fileId) {
     auto handle = std::make_shared<Callbacks<std::vector<std::uint8_t>>>();
-    auto producer = Producer(handle);
     std::string clientId = _preferenceSetting ? _preferenceSetting->ClientId : "";
-    auto setting = _preferenceSetting;
     RequestPlan plan("GET", "/files/" + fileId + "?client_id=" + clientId, "", false);
     plan.file = true;
-    StartPolling(
-        std::move(plan), Progress::Download, [producer](float value) { producer->Progress(value); },
-        [producer, setting](Engine::WebRequest& req) {
-            if (RequestFailure::HasFailed(req)) return producer->Failed(RequestFailure::FromResponse(req));
-            std::exception_ptr error;
-            try {
-                if (!setting) throw DecryptionError("no settings, so no file password to decrypt with");
-                std::vector<std::uint8_t> file = req.TakeData();
-                BinaryDecrypter(setting->FileDecryptPassword).DecryptInPlace(file);
-                producer->Succeeded(std::move(file));
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (error) producer->Failed(error);
-        },
-        FailWith(producer));
+    StartDownload(std::move(plan), Producer(handle));
     return handle;
 }
 

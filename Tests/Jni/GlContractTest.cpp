@@ -15,7 +15,7 @@ namespace {
 
 struct HostState {
     GLint drawFramebuffer, readFramebuffer, program, vertexArray, arrayBuffer, activeTexture, texture0, texture3,
-        blendSrc, depthFunc, unpackAlignment, cullFace;
+        texture12, blendSrc, depthFunc, unpackAlignment, cullFace;
     std::array<GLint, 4> viewport, scissor;
     std::array<GLfloat, 4> clearColor;
     GLboolean blend, depthTest, scissorTest, cull, depthMask;
@@ -37,6 +37,8 @@ struct HostState {
         s.texture0 = get(GL_TEXTURE_BINDING_2D);
         glActiveTexture(GL_TEXTURE3);
         s.texture3 = get(GL_TEXTURE_BINDING_2D);
+        glActiveTexture(GL_TEXTURE12);
+        s.texture12 = get(GL_TEXTURE_BINDING_2D);
         glActiveTexture(static_cast<GLenum>(s.activeTexture));
         s.blendSrc = get(GL_BLEND_SRC_RGB);
         s.depthFunc = get(GL_DEPTH_FUNC);
@@ -92,6 +94,8 @@ TEST(GlContract, TheHostsStateSurvivesEveryFrameAndNoErrorIsLeft) {
     glUseProgram(program);
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, textures[1]);
+    glActiveTexture(GL_TEXTURE12); // among the units the toon materials sample
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
     glActiveTexture(GL_TEXTURE2);
     glViewport(3, 5, 17, 19);
     glScissor(1, 2, 3, 4);

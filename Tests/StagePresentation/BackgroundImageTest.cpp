@@ -68,14 +68,20 @@ protected:
     // Sends the message and runs frames until the picture changes or `log` holds an error.
     void Show(const char* method, const std::string& path, const Engine::LogCapture& log) {
         const auto before = Sprite();
-        const std::size_t errors = log.Count(Engine::LogLevel::Error);
         rig->Queue("Canvas", method, path);
+        AwaitChange(before, log, std::string(method) + " " + path);
+    }
+
+    // Runs frames until the picture is no longer `before` or `log` holds a new error.
+    void AwaitChange(const std::shared_ptr<Engine::Sprite>& before, const Engine::LogCapture& log,
+                     const std::string& what) {
+        const std::size_t errors = log.Count(Engine::LogLevel::Error);
         for (int frame = 0; frame < 5000; ++frame) {
-            rig->Frames(1);
             if (Sprite() != before || log.Count(Engine::LogLevel::Error) > errors) return;
+            rig->Frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ADD_FAILURE() << method << " " << path << ": neither a picture nor an error came";
+        ADD_FAILURE() << what << ": neither a picture nor an error came";
     }
 
     Colour PixelAt(int x, int y) {
@@ -116,13 +122,15 @@ TEST_F(BackgroundImageTest, ALandscapePictureReplacesThePortraitOneAndFreesIt) {
     rig->Frames(1);
     EXPECT_EQ(Size(), Engine::Vector2(16, 9));
     EXPECT_EQ(Sprite(), shown);
-    Show("SetLandscapeBackgroundImage", landscape, log);
+    // One request only: a second one would bring a second texture a frame later.
+    AwaitChange(shown, log, "the landscape picture");
     ASSERT_NE(Sprite(), shown);
     EXPECT_EQ(Sprite()->GetTexture()->Width(), 160);
     EXPECT_EQ(Sprite()->GetTexture()->Height(), 90);
     EXPECT_EQ(first->GlName(), 0u) << "the replaced texture is destroyed";
     rig->Frames(1);
-    EXPECT_EQ(rig->stage.Graphics()->LiveObjects(Engine::GlObjectKind::Texture), textures);
+    EXPECT_EQ(rig->stage.Graphics()->LiveObjects(Engine::GlObjectKind::Texture), textures)
+        << rig->stage.Graphics()->LiveObjectsReport();
     for (const auto& corner : Corners()) EXPECT_TRUE(Near(corner, blue));
     EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Rendering/Detail/Gl.h"
+#include "Engine/Rendering/Detail/GlState.h"
 
 #include <array>
 
@@ -10,7 +11,8 @@ namespace Engine::Detail {
 // context and written back as it was: what a host that shares its context with the stage gets
 // back at the end of each frame.
 struct SavedGlState {
-    static constexpr int TextureUnits = 8;
+    // Every unit the renderer may bind.
+    static constexpr int TextureUnits = GlState::TextureUnits;
 
     static SavedGlState Capture();
     void Restore() const;

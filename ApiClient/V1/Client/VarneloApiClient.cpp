@@ -54,26 +54,27 @@ void VarneloApiClient::Start(Engine::Routine routine, const Failure& fail) const
     _apiRunner->Run(std::move(routine));
 }
 
+std::shared_ptr<Engine::WebRequest> VarneloApiClient::SendOrFail(RequestPlan plan, const Failure& fail) const {
+    try {
+        return Send(std::move(plan));
+    } catch (...) {
+        fail(std::current_exception());
+        return nullptr;
+    }
+}
+
 void VarneloApiClient::StartWaiting(RequestPlan plan, Finish finish, Failure fail) const {
     if (!_apiRunner) return Start({}, fail);
-    std::shared_ptr<Engine::WebRequest> request;
-    try {
-        request = Send(std::move(plan));
-    } catch (...) {
-        return fail(std::current_exception());
-    }
+    auto request = SendOrFail(std::move(plan), fail);
+    if (!request) return;
     Start(WaitForCompletion(std::move(request), std::move(finish)), fail);
 }
 
 void VarneloApiClient::StartPolling(RequestPlan plan, Progress kind, std::function<void(float)> report, Finish finish,
                                     Failure fail) const {
     if (!_apiRunner) return Start({}, fail);
-    std::shared_ptr<Engine::WebRequest> request;
-    try {
-        request = Send(std::move(plan));
-    } catch (...) {
-        return fail(std::current_exception());
-    }
+    auto request = SendOrFail(std::move(plan), fail);
+    if (!request) return;
     Start(PollWithProgress(std::move(request), kind, std::move(report), std::move(finish)), fail);
 }
 
@@ -86,12 +87,8 @@ Engine::Routine VarneloApiClient::WaitForCompletion(std::shared_ptr<Engine::WebR
 void VarneloApiClient::StartDownload(RequestPlan plan, FileProducer producer) const {
     auto fail = [producer](std::exception_ptr error) { producer->Failed(error); };
     if (!_apiRunner) return Start({}, fail);
-    std::shared_ptr<Engine::WebRequest> request;
-    try {
-        request = Send(std::move(plan));
-    } catch (...) {
-        return fail(std::current_exception());
-    }
+    auto request = SendOrFail(std::move(plan), fail);
+    if (!request) return;
     // The pool outlives the runner's routines: a runtime clears them before its services go.
     Engine::WorkerPool& pool = _apiRunner->GetRuntime().Service<Engine::WorkerPool>();
     Start(DownloadAndDecrypt(std::move(request), std::move(producer), _preferenceSetting, pool), fail);

@@ -75,6 +75,8 @@ private:
     enum class Progress { Download, Upload };
 
     std::shared_ptr<Engine::WebRequest> Send(RequestPlan plan) const;
+    // Send, or null after `fail` got what it threw.
+    std::shared_ptr<Engine::WebRequest> SendOrFail(RequestPlan plan, const Failure& fail) const;
     // Starts the routine on the runner; without one, `fail` gets the reason and nothing is sent.
     void Start(Engine::Routine routine, const Failure& fail) const;
     void StartWaiting(RequestPlan plan, Finish finish, Failure fail) const;

@@ -43,3 +43,20 @@ std::vector<std::uint8_t> EncryptAvatarFile(const std::vector<std::uint8_t>& pla
 std::vector<std::uint8_t> EncryptAvatarFileUnpadded(const std::vector<std::uint8_t>& plain, const std::string& key) {
     return Encrypt(plain, key, false);
 }
+
+std::vector<std::uint8_t> EncryptAvatarFileRefusedBy(const std::vector<std::uint8_t>& plain, const std::string& key,
+                                                     const std::string& wrongKey) {
+    // The IV is random, so a wrong key now and then meets valid padding: draw until it does not.
+    for (;;) {
+        auto file = Encrypt(plain, key, true);
+        const unsigned char* last = file.data() + file.size() - 16;
+        std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+        if (!ctx || EVP_DecryptInit_ex(ctx.get(), CipherFor(wrongKey), nullptr,
+                                       reinterpret_cast<const unsigned char*>(wrongKey.data()), last - 16) != 1)
+            throw std::runtime_error("cannot set up the decryption");
+        unsigned char out[32];
+        int written = 0, tail = 0;
+        if (EVP_DecryptUpdate(ctx.get(), out, &written, last, 16) != 1) throw std::runtime_error("decryption failed");
+        if (EVP_DecryptFinal_ex(ctx.get(), out + written, &tail) != 1) return file;
+    }
+}

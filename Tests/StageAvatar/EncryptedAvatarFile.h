@@ -11,3 +11,7 @@ std::vector<std::uint8_t> EncryptAvatarFile(const std::vector<std::uint8_t>& pla
 // The same layout without padding: `plain` must be a whole number of blocks, so its last byte
 // decides whether the padding the stage removes is valid.
 std::vector<std::uint8_t> EncryptAvatarFileUnpadded(const std::vector<std::uint8_t>& plain, const std::string& key);
+
+// Encrypted under `key`, with an IV under which `wrongKey` always meets invalid padding.
+std::vector<std::uint8_t> EncryptAvatarFileRefusedBy(const std::vector<std::uint8_t>& plain, const std::string& key,
+                                                     const std::string& wrongKey);

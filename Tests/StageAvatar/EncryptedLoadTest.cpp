@@ -80,6 +80,7 @@ TEST_F(EncryptedLoadTest, BadRequestsLogAnErrorAndLeaveTheAvatarAlone) {
     const std::size_t live = rig->stage.Graphics()->LiveObjects();
 
     const std::string good = dir.Write("good.bin", EncryptAvatarFile(avatar, key32)).string();
+    const std::string otherKey = key32.substr(16) + key32.substr(0, 16);
     auto truncated = EncryptAvatarFile(avatar, key32);
     truncated.pop_back();
     // Whole blocks whose last plain byte is 0: no valid padding.
@@ -103,7 +104,8 @@ TEST_F(EncryptedLoadTest, BadRequestsLogAnErrorAndLeaveTheAvatarAlone) {
         {"no ciphertext", dir.Write("header.bin", headerOnly).string() + "," + key32},
         {"ciphertext not whole blocks", dir.Write("truncated.bin", truncated).string() + "," + key32},
         {"invalid padding", dir.Write("padding.bin", EncryptAvatarFileUnpadded(blocks, key32)).string() + "," + key32},
-        {"another key of the right length", good + "," + key32.substr(16) + key32.substr(0, 16)},
+        {"another key of the right length",
+         dir.Write("other-key.bin", EncryptAvatarFileRefusedBy(avatar, key32, otherKey)).string() + "," + otherKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,7 @@
 #include "Vrm/Parse/ImportError.h"
 #include "Vrm/Parse/JsonDepth.h"
 #include "Vrm/Parse/MToonMapping.h"
-#include "Vrm/Parse/MeshAssembler.h"
+#include "Vrm/Parse/MeshDecoder.h"
 #include "Vrm/Parse/NodeHierarchy.h"
 
 namespace Vrm {
@@ -323,9 +323,9 @@ struct GltfSource::Impl {
         DecodeBudget budget{DecodeLimitBytes};
         doc.meshes.reserve(model.meshes.size());
         for (std::size_t m = 0; m < model.meshes.size(); ++m) {
-            auto assembled = AssembleMesh(DescribeMesh(m, doc.materials.size()), int(m), budget, warnings);
-            maxJoints.push_back(assembled.maxJoint);
-            doc.meshes.push_back(std::move(assembled.mesh));
+            auto decoded = DecodeMesh(DescribeMesh(m, doc.materials.size()), int(m), budget, warnings);
+            maxJoints.push_back(decoded.maxJoint);
+            doc.meshes.push_back(std::move(decoded.mesh));
         }
         return maxJoints;
     }

@@ -1,4 +1,4 @@
-#include "Vrm/Parse/MeshAssembler.h"
+#include "Vrm/Parse/MeshDecoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,9 +161,9 @@ void DecodeBudget::Spend(std::size_t bytes) {
     remainingBytes -= bytes;
 }
 
-AssembledMesh AssembleMesh(const MeshSource& source, int meshIndex, DecodeBudget& budget,
-                           std::vector<std::string>& warnings) {
-    AssembledMesh result;
+DecodedMesh DecodeMesh(const MeshSource& source, int meshIndex, DecodeBudget& budget,
+                       std::vector<std::string>& warnings) {
+    DecodedMesh result;
     VrmMesh& mesh = result.mesh;
     mesh.name = source.name;
 

@@ -39,7 +39,7 @@ struct DecodeBudget {
     void Spend(std::size_t bytes);
 };
 
-struct AssembledMesh {
+struct DecodedMesh {
     VrmMesh mesh;
     int maxJoint = -1; // highest joint index with a non-zero weight
 };
@@ -47,7 +47,7 @@ struct AssembledMesh {
 // Decodes, converts to engine axes and triangulates one mesh. Throws ImportError for data that
 // contradicts itself (index past the vertices, morph target of another size); skips
 // non-triangle primitives with a warning.
-AssembledMesh AssembleMesh(const MeshSource& source, int meshIndex, DecodeBudget& budget,
-                           std::vector<std::string>& warnings);
+DecodedMesh DecodeMesh(const MeshSource& source, int meshIndex, DecodeBudget& budget,
+                       std::vector<std::string>& warnings);
 
 } // namespace Vrm

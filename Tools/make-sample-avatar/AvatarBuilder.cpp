@@ -19,7 +19,7 @@ namespace {
 
 constexpr int faceMesh = 0;
 
-std::vector<MaterialLook> materials() {
+std::vector<MaterialLook> Materials() {
     std::vector<MaterialLook> m(MaterialCount);
     m[SkinMaterial] = {.name = "Skin",
                        .shader = "VRM/MToon",
@@ -57,30 +57,30 @@ std::vector<MaterialLook> materials() {
     return m;
 }
 
-std::vector<Image> textures(const AvatarOptions& o) {
+std::vector<Image> AvatarTextures(const AvatarOptions& o) {
     const int k = o.textureScale;
     std::vector<Image> t;
     // The large variant gets full 2048 pictures for the three big surfaces.
-    t.push_back(Textures::skin(k > 1 ? 2048 : 64));
-    t.push_back(Textures::clothes(k > 1 ? 2048 : 1024));
-    t.push_back(Textures::hair(k > 1 ? 2048 : 256));
-    t.push_back(Textures::eyeWhite(32 * k));
-    t.push_back(Textures::iris(128 * k));
-    t.push_back(Textures::faceLine(32 * k));
-    t.push_back(Textures::mouth(64 * k));
-    t.push_back(Textures::cheek(64 * k));
+    t.push_back(Textures::Skin(k > 1 ? 2048 : 64));
+    t.push_back(Textures::Clothes(k > 1 ? 2048 : 1024));
+    t.push_back(Textures::Hair(k > 1 ? 2048 : 256));
+    t.push_back(Textures::EyeWhite(32 * k));
+    t.push_back(Textures::Iris(128 * k));
+    t.push_back(Textures::FaceLine(32 * k));
+    t.push_back(Textures::Mouth(64 * k));
+    t.push_back(Textures::Cheek(64 * k));
     return t;
 }
 
-int targetIndex(const std::vector<std::string>& names, const std::string& name) {
+int TargetIndex(const std::vector<std::string>& names, const std::string& name) {
     const auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end()) throw std::logic_error("missing face target " + name);
     return static_cast<int>(it - names.begin());
 }
 
-std::vector<BlendGroup> blendGroups(const std::vector<std::string>& targets) {
+std::vector<BlendGroup> BlendGroups(const std::vector<std::string>& targets) {
     auto bound = [&](const char* name, const char* preset, const char* target) {
-        return BlendGroup{name, preset, {{faceMesh, targetIndex(targets, target), 100.0f}}, {}};
+        return BlendGroup{name, preset, {{faceMesh, TargetIndex(targets, target), 100.0f}}, {}};
     };
     std::vector<BlendGroup> g;
     g.push_back({"Neutral", "neutral", {}, {}});
@@ -116,32 +116,32 @@ std::vector<BlendGroup> blendGroups(const std::vector<std::string>& targets) {
 
 } // namespace
 
-AvatarModel buildAvatar(const AvatarOptions& options) {
-    AvatarModel m{makeHumanoidSkeleton(), {}, materials(), textures(options), {}, {}, {}};
+AvatarModel BuildAvatar(const AvatarOptions& options) {
+    AvatarModel m{MakeHumanoidSkeleton(), {}, Materials(), AvatarTextures(options), {}, {}, {}};
     const HeadShape head(P::headCenter, P::headRadii);
     const HairBuilder hair(m.skeleton, head, options.detail);
 
-    const auto targets = faceTargets(options.extraTargets);
+    const auto targets = FaceTargets(options.extraTargets);
     std::vector<std::string> targetNames;
     for (const auto& t : targets) targetNames.push_back(t.name);
     m.meshes.push_back(
-        {"Face", FaceBuilder(head, m.skeleton, targets, options.detail).build(), targetNames, "ThirdPersonOnly"});
-    m.meshes.push_back({"Body", BodyBuilder(m.skeleton, head, options.detail).build(), {}, "Auto"});
-    m.meshes.push_back({"Hair", hair.build(), {}, "ThirdPersonOnly"});
-    m.blendGroups = blendGroups(targetNames);
+        {"Face", FaceBuilder(head, m.skeleton, targets, options.detail).Build(), targetNames, "ThirdPersonOnly"});
+    m.meshes.push_back({"Body", BodyBuilder(m.skeleton, head, options.detail).Build(), {}, "Auto"});
+    m.meshes.push_back({"Hair", hair.Build(), {}, "ThirdPersonOnly"});
+    m.blendGroups = BlendGroups(targetNames);
 
     const Skeleton& s = m.skeleton;
-    const int headBone = s.find("Head");
+    const int headBone = s.Find("Head");
     m.colliders.push_back({headBone,
                            {{{0.0f, P::headCenter.y - P::headY, 0.0f}, 0.15f},
                             {{0.0f, P::headCenter.y - P::headY + 0.02f, 0.03f}, 0.15f}}});
-    m.colliders.push_back({s.find("UpperChest"), {{{0.0f, 0.03f, 0.0f}, 0.1f}, {{0.0f, 0.06f, 0.02f}, 0.09f}}});
+    m.colliders.push_back({s.Find("UpperChest"), {{{0.0f, 0.03f, 0.0f}, 0.1f}, {{0.0f, 0.06f, 0.02f}, 0.09f}}});
     for (int side : {-1, 1}) {
         m.colliders.push_back(
-            {s.find(sidedName(side, "UpperArm")), {{{static_cast<float>(side) * 0.08f, 0.0f, 0.0f}, 0.05f}}});
+            {s.Find(SidedName(side, "UpperArm")), {{{static_cast<float>(side) * 0.08f, 0.0f, 0.0f}, 0.05f}}});
     }
-    m.springs.push_back({"TwinTails", 1.0f, 0.2f, 0.45f, 0.035f, hair.twinTailRoots(), {0, 1, 2, 3}});
-    m.springs.push_back({"SideLocks", 1.5f, 0.15f, 0.5f, 0.02f, hair.sideLockRoots(), {0, 1, 2, 3}});
+    m.springs.push_back({"TwinTails", 1.0f, 0.2f, 0.45f, 0.035f, hair.TwinTailRoots(), {0, 1, 2, 3}});
+    m.springs.push_back({"SideLocks", 1.5f, 0.15f, 0.5f, 0.02f, hair.SideLockRoots(), {0, 1, 2, 3}});
     return m;
 }
 

@@ -5,6 +5,6 @@
 namespace SampleAvatar {
 
 // Puts the sample character together: rig, meshes, materials, expressions and spring bones.
-AvatarModel buildAvatar(const AvatarOptions& options);
+AvatarModel BuildAvatar(const AvatarOptions& options);
 
 } // namespace SampleAvatar

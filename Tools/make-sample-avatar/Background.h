@@ -6,6 +6,6 @@ namespace SampleAvatar {
 
 // A soft stage backdrop: gradient sky with clouds and floating shapes over a tiled floor.
 // Shapes are placed relative to the picture's size, so portrait and landscape both work.
-Image paintBackground(int width, int height);
+Image PaintBackground(int width, int height);
 
 } // namespace SampleAvatar

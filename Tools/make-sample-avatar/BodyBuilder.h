@@ -15,22 +15,22 @@ class BodyBuilder {
 public:
     BodyBuilder(const Skeleton& skeleton, const HeadShape& head, int detail);
 
-    std::vector<Primitive> build() const;
+    std::vector<Primitive> Build() const;
 
 private:
-    void addHeadAndNeck(Primitive& skin) const;
-    void addTorso(Primitive& clothes) const;
-    void addSkirt(Primitive& clothes) const;
-    void addRibbon(Primitive& clothes) const;
-    void addArm(int side, Primitive& skin, Primitive& clothes) const;
-    void addHand(int side, Primitive& skin) const;
-    void addLeg(int side, Primitive& skin, Primitive& clothes) const;
+    void AddHeadAndNeck(Primitive& skin) const;
+    void AddTorso(Primitive& clothes) const;
+    void AddSkirt(Primitive& clothes) const;
+    void AddRibbon(Primitive& clothes) const;
+    void AddArm(int side, Primitive& skin, Primitive& clothes) const;
+    void AddHand(int side, Primitive& skin) const;
+    void AddLeg(int side, Primitive& skin, Primitive& clothes) const;
 
-    BoneChain torsoChain() const;
-    BoneChain armChain(int side) const;
-    BoneChain legChain(int side) const;
-    int bone(const char* name) const { return skeleton_.find(name); }
-    int sidedBone(int side, const char* part) const;
+    BoneChain TorsoChain() const;
+    BoneChain ArmChain(int side) const;
+    BoneChain LegChain(int side) const;
+    int BoneIndex(const char* name) const { return skeleton_.Find(name); }
+    int SidedBone(int side, const char* part) const;
 
     const Skeleton& skeleton_;
     const HeadShape& head_;

@@ -10,7 +10,7 @@ namespace SampleAvatar {
 
 namespace {
 
-float ramp(float x, float h) {
+float Ramp(float x, float h) {
     if (h <= 0.0f) return x >= 0.0f ? 1.0f : 0.0f;
     const float t = std::clamp((x + h) / (2.0f * h), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
@@ -28,7 +28,7 @@ BoneChain::BoneChain(std::vector<int> bones, std::vector<glm::vec3> joints, glm:
     }
 }
 
-float BoneChain::arcLength(const glm::vec3& p) const {
+float BoneChain::ArcLength(const glm::vec3& p) const {
     float best = std::numeric_limits<float>::max();
     float result = 0.0f;
     float s = 0.0f;
@@ -54,7 +54,7 @@ float BoneChain::arcLength(const glm::vec3& p) const {
 }
 
 Influences BoneChain::operator()(const glm::vec3& p) const {
-    const float s = arcLength(p);
+    const float s = ArcLength(p);
     InfluenceSet set;
     const size_t n = bones_.size();
     auto width = [&](size_t boundary) {
@@ -66,14 +66,14 @@ Influences BoneChain::operator()(const glm::vec3& p) const {
         return std::min(h, 0.45f * (next - starts_[boundary]));
     };
     const bool hasParent = parent_ >= 0;
-    float previous = hasParent ? ramp(s - starts_[0], width(0)) : 1.0f;
-    if (hasParent) set.add(parent_, 1.0f - previous);
+    float previous = hasParent ? Ramp(s - starts_[0], width(0)) : 1.0f;
+    if (hasParent) set.Add(parent_, 1.0f - previous);
     for (size_t i = 0; i < n; ++i) {
-        const float next = i + 1 < n ? ramp(s - starts_[i + 1], width(i + 1)) : 0.0f;
-        set.add(bones_[i], previous - next);
+        const float next = i + 1 < n ? Ramp(s - starts_[i + 1], width(i + 1)) : 0.0f;
+        set.Add(bones_[i], previous - next);
         previous = next;
     }
-    return set.finish();
+    return set.Finish();
 }
 
 } // namespace SampleAvatar

@@ -19,7 +19,7 @@ public:
     Influences operator()(const glm::vec3& p) const;
 
 private:
-    float arcLength(const glm::vec3& p) const;
+    float ArcLength(const glm::vec3& p) const;
 
     std::vector<int> bones_;
     std::vector<glm::vec3> points_; // joints followed by the end

@@ -16,16 +16,16 @@ Curve::Curve(std::vector<glm::vec3> points) : points_(std::move(points)) {
     const int segments = static_cast<int>(points_.size()) - 1;
     const int samples = segments * samplesPerSegment;
     table_.push_back(0.0f);
-    glm::vec3 previous = spline(0.0f);
+    glm::vec3 previous = Spline(0.0f);
     for (int i = 1; i <= samples; ++i) {
-        const glm::vec3 p = spline(static_cast<float>(i) / samplesPerSegment);
+        const glm::vec3 p = Spline(static_cast<float>(i) / samplesPerSegment);
         length_ += glm::distance(p, previous);
         table_.push_back(length_);
         previous = p;
     }
 }
 
-glm::vec3 Curve::spline(float s) const {
+glm::vec3 Curve::Spline(float s) const {
     const int segments = static_cast<int>(points_.size()) - 1;
     const int i = std::clamp(static_cast<int>(s), 0, segments - 1);
     const float t = s - static_cast<float>(i);
@@ -41,14 +41,14 @@ glm::vec3 Curve::spline(float s) const {
                    (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
 }
 
-glm::vec3 Curve::at(float t) const {
+glm::vec3 Curve::At(float t) const {
     const float target = std::clamp(t, 0.0f, 1.0f) * length_;
     const auto it = std::lower_bound(table_.begin(), table_.end(), target);
     const auto hi = static_cast<size_t>(std::max<std::ptrdiff_t>(1, it - table_.begin()));
     const size_t lo = hi - 1;
     const float span = table_[hi] - table_[lo];
     const float f = span > 0.0f ? (target - table_[lo]) / span : 0.0f;
-    return spline((static_cast<float>(lo) + f) / samplesPerSegment);
+    return Spline((static_cast<float>(lo) + f) / samplesPerSegment);
 }
 
 } // namespace SampleAvatar

@@ -12,11 +12,11 @@ class Curve {
 public:
     explicit Curve(std::vector<glm::vec3> points);
 
-    glm::vec3 at(float t) const;
-    float length() const { return length_; }
+    glm::vec3 At(float t) const;
+    float Length() const { return length_; }
 
 private:
-    glm::vec3 spline(float s) const; // s in [0, segments]
+    glm::vec3 Spline(float s) const; // s in [0, segments]
 
     std::vector<glm::vec3> points_;
     std::vector<float> table_; // arc length at evenly spaced spline parameters

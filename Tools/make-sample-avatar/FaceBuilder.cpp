@@ -28,8 +28,8 @@ constexpr float browLift = 0.0012f;
 constexpr float mouthLift = 0.0010f;
 constexpr float cheekLift = 0.0008f;
 
-float sideSign(int side) { return side == 0 ? -1.0f : 1.0f; }
-float eyeCentreX(int side) { return sideSign(side) * P::eyeX; }
+float SideSign(int side) { return side == 0 ? -1.0f : 1.0f; }
+float EyeCentreX(int side) { return SideSign(side) * P::eyeX; }
 
 struct Lids {
     float upper;
@@ -37,7 +37,7 @@ struct Lids {
 };
 
 // Lid heights relative to the eye centre at u in [-1, 1] (-1 inner corner, +1 outer corner).
-Lids lids(const EyeShape& e, float u) {
+Lids LidsAt(const EyeShape& e, float u) {
     const float uc = std::clamp(u, -1.0f, 1.0f);
     const float w = 1.0f - uc * uc;
     const float inner = 0.5f * (1.0f - uc), outer = 0.5f * (1.0f + uc);
@@ -56,22 +56,22 @@ Lids lids(const EyeShape& e, float u) {
     return {upper, lower};
 }
 
-glm::vec3 facing(const HeadShape& head, const glm::vec3& p) { return head.frontNormal(p.x, p.y); }
+glm::vec3 Facing(const HeadShape& head, const glm::vec3& p) { return head.FrontNormal(p.x, p.y); }
 
 } // namespace
 
 FaceBuilder::FaceBuilder(const HeadShape& head, const Skeleton& skeleton, const std::vector<FaceTarget>& targets,
                          int detail)
-    : head_(head), targets_(targets), detail_(detail), headBone_(skeleton.find("Head")) {}
+    : head_(head), targets_(targets), detail_(detail), headBone_(skeleton.Find("Head")) {}
 
-std::vector<Primitive> FaceBuilder::build() const {
+std::vector<Primitive> FaceBuilder::Build() const {
     const int n = static_cast<int>(targets_.size());
     Primitive white(EyeWhiteMaterial, n), iris(EyeIrisMaterial, n), lines(FaceLineMaterial, n);
     Primitive mouth(MouthMaterial, n), cheek(CheekMaterial, n);
-    addEyes(white, iris, lines);
-    addBrows(lines);
-    addMouth(mouth);
-    addDetails(lines, cheek);
+    AddEyes(white, iris, lines);
+    AddBrows(lines);
+    AddMouth(mouth);
+    AddDetails(lines, cheek);
     std::vector<Primitive> out;
     out.push_back(std::move(white));
     out.push_back(std::move(iris));
@@ -81,35 +81,35 @@ std::vector<Primitive> FaceBuilder::build() const {
     return out;
 }
 
-void FaceBuilder::addEyes(Primitive& white, Primitive& iris, Primitive& lines) const {
+void FaceBuilder::AddEyes(Primitive& white, Primitive& iris, Primitive& lines) const {
     const FaceShape neutral;
     const HeadShape& head = head_;
     const auto& targets = targets_;
     for (int side = 0; side < 2; ++side) {
-        const float sx = sideSign(side);
-        const float cx = eyeCentreX(side);
+        const float sx = SideSign(side);
+        const float cx = EyeCentreX(side);
         // The opening of the eye; v runs from the lower to the upper lid.
         auto opening = [=, &head](const EyeShape& e, float a, float v, float lift) {
             const float u = 2.0f * a - 1.0f;
-            const Lids l = lids(e, u);
+            const Lids l = LidsAt(e, u);
             const float x = cx + sx * u * eyeHalfWidth;
             const float y = P::eyeY + l.lower + (l.upper - l.lower) * v;
-            return head.front(x, y, lift);
+            return head.Front(x, y, lift);
         };
         const int headBone = headBone_;
 
         Grid g;
         g.segmentsU = 16 * detail_;
         g.segmentsV = 6 * detail_;
-        g.outward = [&head](float, float, const glm::vec3& p) { return facing(head, p); };
-        g.skin = [headBone](const glm::vec3&) { return single(headBone); };
+        g.outward = [&head](float, float, const glm::vec3& p) { return Facing(head, p); };
+        g.skin = [headBone](const glm::vec3&) { return Single(headBone); };
 
         g.surface = [=, &neutral](float a, float v) { return opening(neutral.eyes[side], a, v, whiteLift); };
         g.uv = [](float a, float v) { return glm::vec2(a, 1.0f - v); };
         g.morph = [=, &targets](int t, float a, float v) {
             return opening(targets[t].shape.eyes[side], a, v, whiteLift);
         };
-        white.addGrid(g);
+        white.AddGrid(g);
 
         // The iris covers the same opening, so the lids clip it; its picture is placed by position.
         const float irisX = cx;
@@ -122,12 +122,12 @@ void FaceBuilder::addEyes(Primitive& white, Primitive& iris, Primitive& lines) c
         g.morph = [=, &targets](int t, float a, float v) {
             return opening(targets[t].shape.eyes[side], a, v, irisLift);
         };
-        iris.addGrid(g);
+        iris.AddGrid(g);
 
         // Upper lash line with a small flick at the outer corner.
         auto lash = [=, &head](const EyeShape& e, float a, float v) {
             const float u = -1.06f + 2.18f * a;
-            const Lids l = lids(e, u);
+            const Lids l = LidsAt(e, u);
             const float k = u / 1.12f;
             const float shut = std::max(e.close, e.happy);
             const float thickness =
@@ -135,42 +135,42 @@ void FaceBuilder::addEyes(Primitive& white, Primitive& iris, Primitive& lines) c
             const float flick = u > 0.85f ? (u - 0.85f) * 0.012f : 0.0f;
             const float x = cx + sx * u * eyeHalfWidth;
             const float y = P::eyeY + l.upper - 0.0012f + v * thickness + flick;
-            return head.front(x, y, lashLift);
+            return head.Front(x, y, lashLift);
         };
         g.segmentsU = 20 * detail_;
         g.segmentsV = 2 * detail_;
         g.surface = [=, &neutral](float a, float v) { return lash(neutral.eyes[side], a, v); };
         g.uv = [](float a, float v) { return glm::vec2(0.5f * a, 1.0f - v); };
         g.morph = [=, &targets](int t, float a, float v) { return lash(targets[t].shape.eyes[side], a, v); };
-        g.skin = [headBone](const glm::vec3&) { return single(headBone); };
-        lines.addGrid(g);
+        g.skin = [headBone](const glm::vec3&) { return Single(headBone); };
+        lines.AddGrid(g);
 
         // A short lower lash towards the outer corner.
         auto lowerLash = [=, &head](const EyeShape& e, float a, float v) {
             const float u = 0.25f + 0.8f * a;
-            const Lids l = lids(e, u);
+            const Lids l = LidsAt(e, u);
             const float thickness = 0.0013f * std::sin(pi * a);
             const float x = cx + sx * u * eyeHalfWidth;
             const float y = P::eyeY + l.lower - 0.0002f - v * thickness;
-            return head.front(x, y, lashLift);
+            return head.Front(x, y, lashLift);
         };
         g.segmentsU = 10 * detail_;
         g.segmentsV = 1 * detail_;
         g.surface = [=, &neutral](float a, float v) { return lowerLash(neutral.eyes[side], a, v); };
         g.uv = [](float a, float v) { return glm::vec2(0.5f * a, 0.5f + 0.5f * v); };
         g.morph = [=, &targets](int t, float a, float v) { return lowerLash(targets[t].shape.eyes[side], a, v); };
-        lines.addGrid(g);
+        lines.AddGrid(g);
     }
 }
 
-void FaceBuilder::addBrows(Primitive& lines) const {
+void FaceBuilder::AddBrows(Primitive& lines) const {
     const FaceShape neutral;
     const HeadShape& head = head_;
     const auto& targets = targets_;
     const int headBone = headBone_;
     for (int side = 0; side < 2; ++side) {
-        const float sx = sideSign(side);
-        const float cx = eyeCentreX(side);
+        const float sx = SideSign(side);
+        const float cx = EyeCentreX(side);
         auto brow = [=, &head](const BrowShape& b, float a, float v) {
             const float u = 2.0f * a - 1.0f; // -1 at the inner end
             const float inner = 0.5f * (1.0f - u), outer = 0.5f * (1.0f + u);
@@ -179,21 +179,21 @@ void FaceBuilder::addBrows(Primitive& lines) const {
             const float x = cx + sx * (0.001f + 0.025f * u) - sx * b.innerDx * inner;
             const float y = browY + b.dy + 0.004f * (1.0f - u * u) - 0.002f * u + b.innerDy * inner +
                             b.outerDy * outer + (v - 0.5f) * thickness;
-            return head.front(x, y, browLift);
+            return head.Front(x, y, browLift);
         };
         Grid g;
         g.segmentsU = 14 * detail_;
         g.segmentsV = 2 * detail_;
-        g.outward = [&head](float, float, const glm::vec3& p) { return facing(head, p); };
-        g.skin = [headBone](const glm::vec3&) { return single(headBone); };
+        g.outward = [&head](float, float, const glm::vec3& p) { return Facing(head, p); };
+        g.skin = [headBone](const glm::vec3&) { return Single(headBone); };
         g.surface = [=, &neutral](float a, float v) { return brow(neutral.brows[side], a, v); };
         g.uv = [](float a, float v) { return glm::vec2(0.5f + 0.5f * a, 1.0f - v); };
         g.morph = [=, &targets](int t, float a, float v) { return brow(targets[t].shape.brows[side], a, v); };
-        lines.addGrid(g);
+        lines.AddGrid(g);
     }
 }
 
-void FaceBuilder::addMouth(Primitive& mouthPrim) const {
+void FaceBuilder::AddMouth(Primitive& mouthPrim) const {
     const FaceShape neutral;
     const HeadShape& head = head_;
     const auto& targets = targets_;
@@ -204,52 +204,52 @@ void FaceBuilder::addMouth(Primitive& mouthPrim) const {
         const float c = std::cos(phi), s = std::sin(phi);
         const float x = m.halfWidth * r * c;
         const float y = P::mouthY + m.dy + (s > 0.0f ? m.top : m.bottom) * r * s + m.curve * (r * c) * (r * c);
-        return head.front(x, y, mouthLift);
+        return head.Front(x, y, mouthLift);
     };
     Grid g;
     g.segmentsU = 28 * detail_;
     g.segmentsV = 6 * detail_;
     g.wrapU = true;
-    g.outward = [&head](float, float, const glm::vec3& p) { return facing(head, p); };
-    g.skin = [headBone](const glm::vec3&) { return single(headBone); };
+    g.outward = [&head](float, float, const glm::vec3& p) { return Facing(head, p); };
+    g.skin = [headBone](const glm::vec3&) { return Single(headBone); };
     g.surface = [=, &neutral](float a, float r) { return mouth(neutral.mouth, a, r); };
     g.uv = [](float a, float r) {
         const float phi = 2.0f * pi * a;
         return glm::vec2(0.5f + 0.5f * r * std::cos(phi), 0.5f - 0.5f * r * std::sin(phi));
     };
     g.morph = [=, &targets](int t, float a, float r) { return mouth(targets[t].shape.mouth, a, r); };
-    mouthPrim.addGrid(g);
+    mouthPrim.AddGrid(g);
 }
 
-void FaceBuilder::addDetails(Primitive& lines, Primitive& cheek) const {
+void FaceBuilder::AddDetails(Primitive& lines, Primitive& cheek) const {
     const HeadShape& head = head_;
     const int headBone = headBone_;
     auto ellipse = [&head](glm::vec2 centre, glm::vec2 radii, float lift) {
         return [=, &head](float a, float r) {
             const float phi = 2.0f * pi * a;
-            return head.front(centre.x + radii.x * r * std::cos(phi), centre.y + radii.y * r * std::sin(phi), lift);
+            return head.Front(centre.x + radii.x * r * std::cos(phi), centre.y + radii.y * r * std::sin(phi), lift);
         };
     };
     Grid g;
     g.wrapU = true;
-    g.outward = [&head](float, float, const glm::vec3& p) { return facing(head, p); };
-    g.skin = [headBone](const glm::vec3&) { return single(headBone); };
+    g.outward = [&head](float, float, const glm::vec3& p) { return Facing(head, p); };
+    g.skin = [headBone](const glm::vec3&) { return Single(headBone); };
 
     g.segmentsU = 10 * detail_;
     g.segmentsV = 1 * detail_;
     g.surface = ellipse({0.0f, 1.307f}, {0.0022f, 0.0014f}, 0.0012f);
     g.uv = [](float, float) { return glm::vec2(0.25f, 0.5f); };
-    lines.addGrid(g);
+    lines.AddGrid(g);
 
     for (int side = 0; side < 2; ++side) {
         g.segmentsU = 14 * detail_;
         g.segmentsV = 3 * detail_;
-        g.surface = ellipse({sideSign(side) * 0.078f, 1.318f}, {0.018f, 0.0095f}, cheekLift);
+        g.surface = ellipse({SideSign(side) * 0.078f, 1.318f}, {0.018f, 0.0095f}, cheekLift);
         g.uv = [](float a, float r) {
             const float phi = 2.0f * pi * a;
             return glm::vec2(0.5f + 0.5f * r * std::cos(phi), 0.5f - 0.5f * r * std::sin(phi));
         };
-        cheek.addGrid(g);
+        cheek.AddGrid(g);
     }
 }
 

@@ -15,13 +15,13 @@ class FaceBuilder {
 public:
     FaceBuilder(const HeadShape& head, const Skeleton& skeleton, const std::vector<FaceTarget>& targets, int detail);
 
-    std::vector<Primitive> build() const;
+    std::vector<Primitive> Build() const;
 
 private:
-    void addEyes(Primitive& white, Primitive& iris, Primitive& lines) const;
-    void addBrows(Primitive& lines) const;
-    void addMouth(Primitive& mouth) const;
-    void addDetails(Primitive& lines, Primitive& cheek) const;
+    void AddEyes(Primitive& white, Primitive& iris, Primitive& lines) const;
+    void AddBrows(Primitive& lines) const;
+    void AddMouth(Primitive& mouth) const;
+    void AddDetails(Primitive& lines, Primitive& cheek) const;
 
     const HeadShape& head_;
     const std::vector<FaceTarget>& targets_;

@@ -48,6 +48,6 @@ struct FaceTarget {
 
 // The face's morph targets in their fixed order: A, I, U, E, O, Blink, Blink_L, Blink_R, Joy,
 // Angry, Sorrow, Fun, Surprised, then `extra` generated ones named Custom_NN.
-std::vector<FaceTarget> faceTargets(int extra);
+std::vector<FaceTarget> FaceTargets(int extra);
 
 } // namespace SampleAvatar

@@ -21,13 +21,13 @@ namespace {
 
 constexpr int firstBoneNode = 1;
 
-uint32_t readLe32(const std::string& bytes, size_t at) {
+uint32_t ReadLe32(const std::string& bytes, size_t at) {
     uint32_t v;
     std::memcpy(&v, bytes.data() + at, sizeof v);
     return v;
 }
 
-void appendLe32(std::string& out, uint32_t v) {
+void AppendLe32(std::string& out, uint32_t v) {
     char b[4];
     std::memcpy(b, &v, sizeof v);
     out.append(b, 4);
@@ -35,9 +35,9 @@ void appendLe32(std::string& out, uint32_t v) {
 
 // tinygltf writes empty arrays and objects inside extension values as null, while VRM files
 // carry them as [] and {}. So the extension objects go into the finished JSON chunk afterwards.
-std::string withExtensions(const std::string& glb, const nlohmann::json& root,
+std::string WithExtensions(const std::string& glb, const nlohmann::json& root,
                            const std::vector<nlohmann::json>& materials) {
-    const uint32_t jsonLength = readLe32(glb, 12);
+    const uint32_t jsonLength = ReadLe32(glb, 12);
     auto document = nlohmann::json::parse(glb.begin() + 20, glb.begin() + 20 + jsonLength);
     for (const auto& [name, value] : root.items()) document["extensions"][name] = value;
     for (size_t i = 0; i < materials.size(); ++i)
@@ -46,17 +46,17 @@ std::string withExtensions(const std::string& glb, const nlohmann::json& root,
     text.resize((text.size() + 3) & ~size_t{3}, ' ');
     const std::string binChunk = glb.substr(20 + jsonLength);
     std::string out;
-    appendLe32(out, 0x46546C67u); // "glTF"
-    appendLe32(out, 2);
-    appendLe32(out, static_cast<uint32_t>(20 + text.size() + binChunk.size()));
-    appendLe32(out, static_cast<uint32_t>(text.size()));
-    appendLe32(out, 0x4E4F534Au); // "JSON"
+    AppendLe32(out, 0x46546C67u); // "glTF"
+    AppendLe32(out, 2);
+    AppendLe32(out, static_cast<uint32_t>(20 + text.size() + binChunk.size()));
+    AppendLe32(out, static_cast<uint32_t>(text.size()));
+    AppendLe32(out, 0x4E4F534Au); // "JSON"
     out += text;
     out += binChunk;
     return out;
 }
 
-tinygltf::Value stringArray(const std::vector<std::string>& strings) {
+tinygltf::Value StringArray(const std::vector<std::string>& strings) {
     tinygltf::Value::Array a;
     for (const auto& s : strings) a.emplace_back(s);
     return tinygltf::Value(std::move(a));
@@ -67,7 +67,7 @@ class Packer {
 public:
     explicit Packer(tinygltf::Model& model) : m_(model) { m_.buffers.emplace_back(); }
 
-    int view(const void* data, size_t bytes, int target) {
+    int View(const void* data, size_t bytes, int target) {
         auto& buffer = m_.buffers[0].data;
         buffer.resize((buffer.size() + 3) & ~size_t{3}, 0);
         tinygltf::BufferView v;
@@ -82,7 +82,7 @@ public:
     }
 
     template <typename T>
-    int accessor(const std::vector<T>& items, int componentType, int type, int target, bool bounds = false) {
+    int Accessor(const std::vector<T>& items, int componentType, int type, int target, bool bounds = false) {
         // A viewer may draw NaN as nothing or as everything; the file must not carry one.
         if (componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
             const auto* values = reinterpret_cast<const float*>(items.data());
@@ -92,19 +92,19 @@ public:
                                              " would hold a non-finite value");
         }
         tinygltf::Accessor a;
-        a.bufferView = view(items.data(), items.size() * sizeof(T), target);
+        a.bufferView = View(items.data(), items.size() * sizeof(T), target);
         a.componentType = componentType;
         a.type = type;
         a.count = items.size();
         if constexpr (std::is_same_v<T, glm::vec3>) {
-            if (bounds) addBounds(a, items);
+            if (bounds) AddBounds(a, items);
         }
         m_.accessors.push_back(a);
         return static_cast<int>(m_.accessors.size()) - 1;
     }
 
 private:
-    template <typename T> static void addBounds(tinygltf::Accessor& a, const std::vector<T>& items) {
+    template <typename T> static void AddBounds(tinygltf::Accessor& a, const std::vector<T>& items) {
         constexpr int n = sizeof(T) / sizeof(float);
         std::vector<float> lo(n, 0.0f), hi(n, 0.0f);
         for (size_t i = 0; i < items.size(); ++i) {
@@ -126,12 +126,12 @@ struct SkinLayout {
     std::map<int, int> jointOfBone; // skeleton bone -> skin joint
 };
 
-SkinLayout skinLayout(const MeshData& mesh) {
+SkinLayout LayoutSkin(const MeshData& mesh) {
     std::set<int> used;
     for (const auto& p : mesh.primitives) {
-        for (size_t v = 0; v < p.vertexCount(); ++v) {
+        for (size_t v = 0; v < p.VertexCount(); ++v) {
             for (int k = 0; k < 4; ++k) {
-                if (p.weights()[v][k] > 0.0f) used.insert(p.joints()[v][static_cast<size_t>(k)]);
+                if (p.Weights()[v][k] > 0.0f) used.insert(p.Joints()[v][static_cast<size_t>(k)]);
             }
         }
     }
@@ -143,38 +143,38 @@ SkinLayout skinLayout(const MeshData& mesh) {
     return layout;
 }
 
-template <typename J> std::vector<J> jointData(const Primitive& p, const SkinLayout& layout) {
+template <typename J> std::vector<J> JointData(const Primitive& p, const SkinLayout& layout) {
     std::vector<J> out;
-    out.reserve(p.vertexCount() * 4);
-    for (size_t v = 0; v < p.vertexCount(); ++v) {
+    out.reserve(p.VertexCount() * 4);
+    for (size_t v = 0; v < p.VertexCount(); ++v) {
         for (int k = 0; k < 4; ++k) {
-            const bool used = p.weights()[v][k] > 0.0f;
-            out.push_back(static_cast<J>(used ? layout.jointOfBone.at(p.joints()[v][static_cast<size_t>(k)]) : 0));
+            const bool used = p.Weights()[v][k] > 0.0f;
+            out.push_back(static_cast<J>(used ? layout.jointOfBone.at(p.Joints()[v][static_cast<size_t>(k)]) : 0));
         }
     }
     return out;
 }
 
 // The 1.0 file turns the body to face +Z; the 0.x file keeps the model's own facing.
-glm::vec3 placed(glm::vec3 v, Format format) { return format == Format::Vrm1 ? turnToFacePlusZ(v) : v; }
+glm::vec3 Placed(glm::vec3 v, Format format) { return format == Format::Vrm1 ? TurnToFacePlusZ(v) : v; }
 
-std::vector<glm::vec3> placed(const std::vector<glm::vec3>& values, Format format) {
+std::vector<glm::vec3> Placed(const std::vector<glm::vec3>& values, Format format) {
     std::vector<glm::vec3> out;
     out.reserve(values.size());
-    for (const auto& v : values) out.push_back(placed(v, format));
+    for (const auto& v : values) out.push_back(Placed(v, format));
     return out;
 }
 
-void addNodes(tinygltf::Model& gltf, const AvatarModel& model, Format format) {
-    const auto& bones = model.skeleton.bones();
+void AddNodes(tinygltf::Model& gltf, const AvatarModel& model, Format format) {
+    const auto& bones = model.skeleton.Bones();
     tinygltf::Node root;
     root.name = "Root";
     gltf.nodes.push_back(root);
     for (size_t i = 0; i < bones.size(); ++i) {
         tinygltf::Node n;
         n.name = bones[i].name;
-        const glm::vec3 t = placed(model.skeleton.localTranslation(static_cast<int>(i)), format);
-        n.translation = {tidy(t.x), tidy(t.y), tidy(t.z)};
+        const glm::vec3 t = Placed(model.skeleton.LocalTranslation(static_cast<int>(i)), format);
+        n.translation = {Tidy(t.x), Tidy(t.y), Tidy(t.z)};
         gltf.nodes.push_back(n);
         const int node = firstBoneNode + static_cast<int>(i);
         const int parent = bones[i].parent < 0 ? 0 : firstBoneNode + bones[i].parent;
@@ -182,7 +182,7 @@ void addNodes(tinygltf::Model& gltf, const AvatarModel& model, Format format) {
     }
 }
 
-void addImages(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model) {
+void AddImages(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model) {
     tinygltf::Sampler repeat;
     repeat.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
     repeat.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
@@ -190,11 +190,11 @@ void addImages(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model) 
     clamp.wrapS = clamp.wrapT = TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
     gltf.samplers = {repeat, clamp};
     for (size_t i = 0; i < model.textures.size(); ++i) {
-        const auto png = model.textures[i].encodePng();
+        const auto png = model.textures[i].EncodePng();
         tinygltf::Image image;
         image.name = model.materials[i].name;
         image.mimeType = "image/png";
-        image.bufferView = packer.view(png.data(), png.size(), 0);
+        image.bufferView = packer.View(png.data(), png.size(), 0);
         gltf.images.push_back(image);
         tinygltf::Texture texture;
         texture.source = static_cast<int>(i);
@@ -203,14 +203,14 @@ void addImages(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model) 
     }
 }
 
-void addMaterials(tinygltf::Model& gltf, const AvatarModel& model, Format format) {
+void AddMaterials(tinygltf::Model& gltf, const AvatarModel& model, Format format) {
     for (size_t i = 0; i < model.materials.size(); ++i) {
         const auto& source = model.materials[i];
         tinygltf::Material m;
         m.name = source.name;
         // VRM 1.0 factors are linear; the 0.x file leaves the glTF colour as the look states it.
-        const glm::vec3 c = format == Format::Vrm1 ? linearColor(glm::vec3(source.color)) : glm::vec3(source.color);
-        m.pbrMetallicRoughness.baseColorFactor = {tidy(c.r), tidy(c.g), tidy(c.b), tidy(source.color.a)};
+        const glm::vec3 c = format == Format::Vrm1 ? LinearColor(glm::vec3(source.color)) : glm::vec3(source.color);
+        m.pbrMetallicRoughness.baseColorFactor = {Tidy(c.r), Tidy(c.g), Tidy(c.b), Tidy(source.color.a)};
         m.pbrMetallicRoughness.baseColorTexture.index = static_cast<int>(i);
         m.pbrMetallicRoughness.metallicFactor = 0.0;
         m.pbrMetallicRoughness.roughnessFactor = 1.0;
@@ -220,49 +220,49 @@ void addMaterials(tinygltf::Model& gltf, const AvatarModel& model, Format format
     }
 }
 
-void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, const MeshData& source,
+void AddMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, const MeshData& source,
              std::map<size_t, int>& zeroDeltas, Format format) {
-    const SkinLayout layout = skinLayout(source);
+    const SkinLayout layout = LayoutSkin(source);
     if (layout.bones.empty()) throw std::logic_error("mesh " + source.name + " has no skin weights");
 
     tinygltf::Mesh mesh;
     mesh.name = source.name;
     for (const auto& p : source.primitives) {
-        if (p.vertexCount() == 0) continue;
+        if (p.VertexCount() == 0) continue;
         tinygltf::Primitive prim;
-        prim.material = p.material();
+        prim.material = p.Material();
         prim.mode = TINYGLTF_MODE_TRIANGLES;
-        prim.attributes["POSITION"] = packer.accessor(placed(p.positions(), format), TINYGLTF_COMPONENT_TYPE_FLOAT,
+        prim.attributes["POSITION"] = packer.Accessor(Placed(p.Positions(), format), TINYGLTF_COMPONENT_TYPE_FLOAT,
                                                       TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
-        prim.attributes["NORMAL"] = packer.accessor(placed(p.normals(), format), TINYGLTF_COMPONENT_TYPE_FLOAT,
+        prim.attributes["NORMAL"] = packer.Accessor(Placed(p.Normals(), format), TINYGLTF_COMPONENT_TYPE_FLOAT,
                                                     TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
         prim.attributes["TEXCOORD_0"] =
-            packer.accessor(p.uvs(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
+            packer.Accessor(p.Uvs(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
         if (layout.bones.size() <= 256) {
-            const auto joints = jointData<uint8_t>(p, layout);
-            const int a = packer.accessor(joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4,
+            const auto joints = JointData<uint8_t>(p, layout);
+            const int a = packer.Accessor(joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4,
                                           TINYGLTF_TARGET_ARRAY_BUFFER);
-            gltf.accessors[static_cast<size_t>(a)].count = p.vertexCount();
+            gltf.accessors[static_cast<size_t>(a)].count = p.VertexCount();
             prim.attributes["JOINTS_0"] = a;
         } else {
-            const auto joints = jointData<uint16_t>(p, layout);
-            const int a = packer.accessor(joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4,
+            const auto joints = JointData<uint16_t>(p, layout);
+            const int a = packer.Accessor(joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4,
                                           TINYGLTF_TARGET_ARRAY_BUFFER);
-            gltf.accessors[static_cast<size_t>(a)].count = p.vertexCount();
+            gltf.accessors[static_cast<size_t>(a)].count = p.VertexCount();
             prim.attributes["JOINTS_0"] = a;
         }
-        prim.attributes["WEIGHTS_0"] = packer.accessor(p.weights(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4,
+        prim.attributes["WEIGHTS_0"] = packer.Accessor(p.Weights(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4,
                                                        TINYGLTF_TARGET_ARRAY_BUFFER);
-        if (p.vertexCount() <= 65535) {
-            const std::vector<uint16_t> indices(p.indices().begin(), p.indices().end());
-            prim.indices = packer.accessor(indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR,
+        if (p.VertexCount() <= 65535) {
+            const std::vector<uint16_t> indices(p.Indices().begin(), p.Indices().end());
+            prim.indices = packer.Accessor(indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR,
                                            TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
         } else {
-            prim.indices = packer.accessor(p.indices(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
+            prim.indices = packer.Accessor(p.Indices(), TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
                                            TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
         }
-        for (int t = 0; t < p.targetCount(); ++t) {
-            const auto deltas = placed(p.morph(t), format);
+        for (int t = 0; t < p.TargetCount(); ++t) {
+            const auto deltas = Placed(p.Morph(t), format);
             const bool zero =
                 std::all_of(deltas.begin(), deltas.end(), [](const glm::vec3& d) { return d == glm::vec3(0.0f); });
             int accessor;
@@ -272,20 +272,20 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
                 if (it == zeroDeltas.end()) {
                     it = zeroDeltas
                              .emplace(deltas.size(),
-                                      packer.accessor(deltas, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
+                                      packer.Accessor(deltas, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
                                                       TINYGLTF_TARGET_ARRAY_BUFFER, true))
                              .first;
                 }
                 accessor = it->second;
             } else {
-                accessor = packer.accessor(deltas, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
+                accessor = packer.Accessor(deltas, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
                                            TINYGLTF_TARGET_ARRAY_BUFFER, true);
             }
             prim.targets.push_back({{"POSITION", accessor}});
         }
         if (!source.targetNames.empty()) {
             tinygltf::Value::Object extras;
-            extras["targetNames"] = stringArray(source.targetNames);
+            extras["targetNames"] = StringArray(source.targetNames);
             prim.extras = tinygltf::Value(std::move(extras));
         }
         mesh.primitives.push_back(prim);
@@ -293,7 +293,7 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
     if (!source.targetNames.empty()) {
         mesh.weights.assign(source.targetNames.size(), 0.0);
         tinygltf::Value::Object extras;
-        extras["targetNames"] = stringArray(source.targetNames);
+        extras["targetNames"] = StringArray(source.targetNames);
         mesh.extras = tinygltf::Value(std::move(extras));
     }
     gltf.meshes.push_back(mesh);
@@ -303,13 +303,13 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
     std::vector<float> inverseBinds;
     for (int b : layout.bones) {
         // Rest rotations are identity, so the inverse bind is a plain translation.
-        const glm::vec3 p = placed(model.skeleton.bone(b).position, format);
+        const glm::vec3 p = Placed(model.skeleton.BoneAt(b).position, format);
         const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -p.x, -p.y, -p.z, 1};
         inverseBinds.insert(inverseBinds.end(), m, m + 16);
         skin.joints.push_back(firstBoneNode + b);
     }
     tinygltf::Accessor ibm;
-    ibm.bufferView = packer.view(inverseBinds.data(), inverseBinds.size() * sizeof(float), 0);
+    ibm.bufferView = packer.View(inverseBinds.data(), inverseBinds.size() * sizeof(float), 0);
     ibm.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
     ibm.type = TINYGLTF_TYPE_MAT4;
     ibm.count = layout.bones.size();
@@ -328,27 +328,27 @@ void addMesh(tinygltf::Model& gltf, Packer& packer, const AvatarModel& model, co
 
 } // namespace
 
-std::vector<unsigned char> writeGlb(const AvatarModel& model, Format format) {
+std::vector<unsigned char> WriteGlb(const AvatarModel& model, Format format) {
     tinygltf::Model gltf;
     gltf.asset.version = "2.0";
     gltf.asset.generator = "make-sample-avatar 1.0";
     Packer packer(gltf);
-    addNodes(gltf, model, format);
-    addImages(gltf, packer, model);
-    addMaterials(gltf, model, format);
+    AddNodes(gltf, model, format);
+    AddImages(gltf, packer, model);
+    AddMaterials(gltf, model, format);
     std::map<size_t, int> zeroDeltas;
     const int firstMeshNode = static_cast<int>(gltf.nodes.size());
-    for (const auto& mesh : model.meshes) addMesh(gltf, packer, model, mesh, zeroDeltas, format);
+    for (const auto& mesh : model.meshes) AddMesh(gltf, packer, model, mesh, zeroDeltas, format);
     // VRM 1.0 springs end in a node of their own where VRM 0.x swung the last bone toward a
     // virtual tail.
     std::vector<SpringChain> chains;
     if (format == Format::Vrm1) {
-        chains = springChains(model);
+        chains = SpringChains(model);
         for (auto& chain : chains) {
             tinygltf::Node tail;
-            tail.name = model.skeleton.bone(chain.bones.back()).name + "_end";
-            const glm::vec3 t = placed(chain.tailOffset, format);
-            tail.translation = {tidy(t.x), tidy(t.y), tidy(t.z)};
+            tail.name = model.skeleton.BoneAt(chain.bones.back()).name + "_end";
+            const glm::vec3 t = Placed(chain.tailOffset, format);
+            tail.translation = {Tidy(t.x), Tidy(t.y), Tidy(t.z)};
             chain.tailNode = static_cast<int>(gltf.nodes.size());
             gltf.nodes.push_back(tail);
             gltf.nodes[static_cast<size_t>(firstBoneNode + chain.bones.back())].children.push_back(chain.tailNode);
@@ -371,10 +371,10 @@ std::vector<unsigned char> writeGlb(const AvatarModel& model, Format format) {
     if (!writer.WriteGltfSceneToStream(&gltf, out, false, true)) throw std::runtime_error("glTF serialisation failed");
     std::string bytes;
     if (format == Format::Vrm1) {
-        const auto extensions = vrm1Extensions(model, firstBoneNode, firstMeshNode, chains);
-        bytes = withExtensions(out.str(), extensions.root, extensions.materials);
+        const auto extensions = BuildVrm1Extensions(model, firstBoneNode, firstMeshNode, chains);
+        bytes = WithExtensions(out.str(), extensions.root, extensions.materials);
     } else {
-        bytes = withExtensions(out.str(), {{"VRM", vrmExtension(model, firstBoneNode)}}, {});
+        bytes = WithExtensions(out.str(), {{"VRM", VrmExtension(model, firstBoneNode)}}, {});
     }
     return {bytes.begin(), bytes.end()};
 }

@@ -8,7 +8,7 @@ namespace SampleAvatar {
 
 namespace {
 
-glm::vec3 crossAt(const Grid& g, float u, float v) {
+glm::vec3 CrossAt(const Grid& g, float u, float v) {
     const float e = 1e-3f;
     auto at = [&](float a, float b) {
         if (!g.wrapU) a = std::clamp(a, 0.0f, 1.0f);
@@ -21,14 +21,14 @@ glm::vec3 crossAt(const Grid& g, float u, float v) {
 
 } // namespace
 
-glm::vec3 Grid::normalAt(float u, float v) const {
-    glm::vec3 n = crossAt(*this, u, v);
+glm::vec3 Grid::NormalAt(float u, float v) const {
+    glm::vec3 n = CrossAt(*this, u, v);
     // Poles and collapsed edges have no tangent plane; borrow it from just inside the patch.
     for (float nudge : {0.01f, 0.03f}) {
         if (glm::dot(n, n) > 1e-16f) break;
         const float vv = v < 0.5f ? v + nudge : v - nudge;
         const float uu = wrapU ? u : (u < 0.5f ? u + nudge : u - nudge);
-        n = crossAt(*this, uu, vv);
+        n = CrossAt(*this, uu, vv);
     }
     const float len = glm::length(n);
     return len > 0.0f ? n / len : glm::vec3(0.0f, 1.0f, 0.0f);

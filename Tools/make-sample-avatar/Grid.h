@@ -22,7 +22,7 @@ struct Grid {
     // Optional: where the point (u, v) lies in each morph target.
     std::function<glm::vec3(int target, float u, float v)> morph;
 
-    glm::vec3 normalAt(float u, float v) const;
+    glm::vec3 NormalAt(float u, float v) const;
 };
 
 } // namespace SampleAvatar

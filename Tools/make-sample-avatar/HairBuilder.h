@@ -17,10 +17,10 @@ public:
     HairBuilder(Skeleton& skeleton, const HeadShape& head, int detail);
 
     // The hair primitive and the bobbles (clothes material).
-    std::vector<Primitive> build() const;
+    std::vector<Primitive> Build() const;
 
-    const std::vector<int>& twinTailRoots() const { return tailRoots_; }
-    const std::vector<int>& sideLockRoots() const { return lockRoots_; }
+    const std::vector<int>& TwinTailRoots() const { return tailRoots_; }
+    const std::vector<int>& SideLockRoots() const { return lockRoots_; }
 
 private:
     struct Chain {
@@ -29,13 +29,13 @@ private:
         std::vector<float> at; // curve parameter of each bone
     };
 
-    Chain addChain(Skeleton& skeleton, const char* name, int side, std::vector<glm::vec3> points,
+    Chain AddChain(Skeleton& skeleton, const char* name, int side, std::vector<glm::vec3> points,
                    std::vector<float> boneAt);
-    void addCap(Primitive& hair) const;
-    void addBangs(Primitive& hair) const;
-    void addAhoge(Primitive& hair) const;
-    void addSideLock(const Chain& chain, int side, Primitive& hair) const;
-    void addTwinTail(const Chain& chain, Primitive& hair, Primitive& bobbles) const;
+    void AddCap(Primitive& hair) const;
+    void AddBangs(Primitive& hair) const;
+    void AddAhoge(Primitive& hair) const;
+    void AddSideLock(const Chain& chain, int side, Primitive& hair) const;
+    void AddTwinTail(const Chain& chain, Primitive& hair, Primitive& bobbles) const;
 
     const HeadShape& head_;
     int detail_;

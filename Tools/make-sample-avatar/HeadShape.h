@@ -11,17 +11,17 @@ public:
     HeadShape(glm::vec3 centre, glm::vec3 radii);
 
     // Point at polar angle theta (0 = top) and azimuth alpha (0 = front, -Z; negative = left, -X).
-    glm::vec3 point(float theta, float alpha) const;
+    glm::vec3 Point(float theta, float alpha) const;
     // Point of the front surface at (x, y), lifted by `lift` along the surface normal.
-    glm::vec3 front(float x, float y, float lift) const;
-    glm::vec3 frontNormal(float x, float y) const;
+    glm::vec3 Front(float x, float y, float lift) const;
+    glm::vec3 FrontNormal(float x, float y) const;
 
-    glm::vec3 centre() const { return centre_; }
-    glm::vec3 radii() const { return radii_; }
+    glm::vec3 Centre() const { return centre_; }
+    glm::vec3 Radii() const { return radii_; }
 
 private:
-    float taper(float y) const;
-    glm::vec3 frontSurface(float x, float y) const;
+    float Taper(float y) const;
+    glm::vec3 FrontSurface(float x, float y) const;
 
     glm::vec3 centre_;
     glm::vec3 radii_;

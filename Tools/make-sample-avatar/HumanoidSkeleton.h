@@ -6,9 +6,9 @@ namespace SampleAvatar {
 
 // The full humanoid rig in T-pose: torso, head and eyes, arms with five three-joint fingers,
 // legs with toes. Side -1 is the character's left (-X).
-Skeleton makeHumanoidSkeleton();
+Skeleton MakeHumanoidSkeleton();
 
 // Node name of a sided bone, e.g. sidedName(-1, "UpperArm") == "LeftUpperArm".
-std::string sidedName(int side, const char* part);
+std::string SidedName(int side, const char* part);
 
 } // namespace SampleAvatar

@@ -10,14 +10,14 @@ namespace SampleAvatar {
 namespace {
 
 // Integer hash: a fixed pattern per pixel, so dithering is the same on every run.
-float dither(int x, int y) {
+float Dither(int x, int y) {
     uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return (static_cast<float>(h & 0xffffu) / 65535.0f - 0.5f) / 255.0f;
 }
 
-void appendBytes(void* context, void* data, int size) {
+void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     const auto* bytes = static_cast<const unsigned char*>(data);
     out->insert(out->end(), bytes, bytes + size);
@@ -31,25 +31,25 @@ Image::Image(int width, int height, int channels)
     if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) throw std::invalid_argument("bad image size");
 }
 
-Image Image::paint(int width, int height, int channels, const std::function<glm::vec4(float, float)>& colour,
+Image Image::Paint(int width, int height, int channels, const std::function<glm::vec4(float, float)>& colour,
                    bool dithered) {
     Image image(width, height, channels);
     for (int y = 0; y < height; ++y) {
         const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
         for (int x = 0; x < width; ++x) {
             const float s = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-            const float d = dithered ? dither(x, y) : 0.0f;
+            const float d = dithered ? Dither(x, y) : 0.0f;
             glm::vec4 c = colour(s, t);
             c.r += d;
             c.g += d;
             c.b += d;
-            image.set(x, y, c);
+            image.Set(x, y, c);
         }
     }
     return image;
 }
 
-void Image::set(int x, int y, glm::vec4 colour) {
+void Image::Set(int x, int y, glm::vec4 colour) {
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) *
                           static_cast<size_t>(channels_)];
     for (int c = 0; c < channels_; ++c) {
@@ -57,9 +57,9 @@ void Image::set(int x, int y, glm::vec4 colour) {
     }
 }
 
-std::vector<unsigned char> Image::encodePng() const {
+std::vector<unsigned char> Image::EncodePng() const {
     std::vector<unsigned char> out;
-    if (!stbi_write_png_to_func(appendBytes, &out, width_, height_, channels_, pixels_.data(), width_ * channels_)) {
+    if (!stbi_write_png_to_func(AppendBytes, &out, width_, height_, channels_, pixels_.data(), width_ * channels_)) {
         throw std::runtime_error("PNG encoding failed");
     }
     return out;

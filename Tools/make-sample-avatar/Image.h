@@ -16,15 +16,15 @@ public:
     // Fills every pixel from a colour function of (s, t) in [0, 1], sampled at pixel centres.
     // Colours are 0..1. Dithering keeps wide soft gradients from banding, at the price of a
     // much larger PNG.
-    static Image paint(int width, int height, int channels, const std::function<glm::vec4(float s, float t)>& colour,
+    static Image Paint(int width, int height, int channels, const std::function<glm::vec4(float s, float t)>& colour,
                        bool dithered = false);
 
-    void set(int x, int y, glm::vec4 colour);
-    std::vector<unsigned char> encodePng() const;
+    void Set(int x, int y, glm::vec4 colour);
+    std::vector<unsigned char> EncodePng() const;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int channels() const { return channels_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Channels() const { return channels_; }
 
 private:
     int width_;

@@ -4,7 +4,7 @@
 
 namespace SampleAvatar {
 
-void InfluenceSet::add(int bone, float weight) {
+void InfluenceSet::Add(int bone, float weight) {
     if (weight <= 0.0f) return;
     for (auto& entry : entries_) {
         if (entry.first == bone) {
@@ -15,11 +15,11 @@ void InfluenceSet::add(int bone, float weight) {
     entries_.emplace_back(bone, weight);
 }
 
-void InfluenceSet::add(const Influences& influences, float scale) {
-    for (int i = 0; i < 4; ++i) add(influences.bones[i], influences.weights[i] * scale);
+void InfluenceSet::Add(const Influences& influences, float scale) {
+    for (int i = 0; i < 4; ++i) Add(influences.bones[i], influences.weights[i] * scale);
 }
 
-Influences InfluenceSet::finish() const {
+Influences InfluenceSet::Finish() const {
     auto sorted = entries_;
     // Ties are broken by bone id so the result never depends on insertion order.
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {

@@ -17,9 +17,9 @@ struct Influences {
 // Collects weighted bones from several sources and reduces them to the four strongest.
 class InfluenceSet {
 public:
-    void add(int bone, float weight);
-    void add(const Influences& influences, float scale);
-    Influences finish() const;
+    void Add(int bone, float weight);
+    void Add(const Influences& influences, float scale);
+    Influences Finish() const;
 
 private:
     std::vector<std::pair<int, float>> entries_;
@@ -29,7 +29,7 @@ private:
 
 namespace SampleAvatar {
 
-inline Influences single(int bone) {
+inline Influences Single(int bone) {
     Influences out;
     out.bones = {bone, 0, 0, 0};
     return out;

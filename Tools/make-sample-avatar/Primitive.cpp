@@ -6,7 +6,7 @@ namespace SampleAvatar {
 
 Primitive::Primitive(int material, int targetCount) : material_(material), morphs_(targetCount) {}
 
-void Primitive::addGrid(const Grid& g) {
+void Primitive::AddGrid(const Grid& g) {
     const int cols = g.segmentsU + 1;
     const int rows = g.segmentsV + 1;
     const auto base = static_cast<uint32_t>(positions_.size());
@@ -19,7 +19,7 @@ void Primitive::addGrid(const Grid& g) {
         for (int i = 0; i < cols; ++i) {
             const float u = static_cast<float>(i) / static_cast<float>(g.segmentsU);
             const glm::vec3 p = g.surface(u, v);
-            const glm::vec3 n = g.normalAt(u, v);
+            const glm::vec3 n = g.NormalAt(u, v);
             const glm::vec3 out = g.outward(u, v, p);
             const float len = glm::length(out);
             if (len > 1e-9f) facing += glm::dot(n, out / len);
@@ -67,12 +67,12 @@ void Primitive::addGrid(const Grid& g) {
     }
 }
 
-void Primitive::addShell(const Grid& g, float thickness, bool closeV0, bool closeV1) {
-    addGrid(g);
+void Primitive::AddShell(const Grid& g, float thickness, bool closeV0, bool closeV1) {
+    AddGrid(g);
     // Outward normal of the outer surface, independent of its parametrisation.
     auto outerNormal = [g](float u, float v) {
         const glm::vec3 p = g.surface(u, v);
-        glm::vec3 n = g.normalAt(u, v);
+        glm::vec3 n = g.NormalAt(u, v);
         return glm::dot(n, g.outward(u, v, p)) < 0.0f ? -n : n;
     };
     Grid inner = g;
@@ -81,7 +81,7 @@ void Primitive::addShell(const Grid& g, float thickness, bool closeV0, bool clos
     };
     inner.outward = [outerNormal](float u, float v, const glm::vec3&) { return -outerNormal(u, v); };
     inner.morph = nullptr;
-    addGrid(inner);
+    AddGrid(inner);
 
     for (int edge = 0; edge < 2; ++edge) {
         if ((edge == 0 && !closeV0) || (edge == 1 && !closeV1)) continue;
@@ -98,7 +98,7 @@ void Primitive::addShell(const Grid& g, float thickness, bool closeV0, bool clos
             return g.surface(u, ve) - g.surface(u, ve + step);
         };
         rim.morph = nullptr;
-        addGrid(rim);
+        AddGrid(rim);
     }
 }
 

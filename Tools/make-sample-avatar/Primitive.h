@@ -17,21 +17,21 @@ class Primitive {
 public:
     Primitive(int material, int targetCount);
 
-    void addGrid(const Grid& grid);
+    void AddGrid(const Grid& grid);
     // A thin closed shell: the grid as the outside, an inset copy facing inwards, and strips that
     // close the open edges at v = 0 and/or v = 1.
-    void addShell(const Grid& grid, float thickness, bool closeV0, bool closeV1);
+    void AddShell(const Grid& grid, float thickness, bool closeV0, bool closeV1);
 
-    int material() const { return material_; }
-    int targetCount() const { return static_cast<int>(morphs_.size()); }
-    size_t vertexCount() const { return positions_.size(); }
-    const std::vector<glm::vec3>& positions() const { return positions_; }
-    const std::vector<glm::vec3>& normals() const { return normals_; }
-    const std::vector<glm::vec2>& uvs() const { return uvs_; }
-    const std::vector<std::array<int, 4>>& joints() const { return joints_; }
-    const std::vector<glm::vec4>& weights() const { return weights_; }
-    const std::vector<uint32_t>& indices() const { return indices_; }
-    const std::vector<glm::vec3>& morph(int target) const { return morphs_[target]; }
+    int Material() const { return material_; }
+    int TargetCount() const { return static_cast<int>(morphs_.size()); }
+    size_t VertexCount() const { return positions_.size(); }
+    const std::vector<glm::vec3>& Positions() const { return positions_; }
+    const std::vector<glm::vec3>& Normals() const { return normals_; }
+    const std::vector<glm::vec2>& Uvs() const { return uvs_; }
+    const std::vector<std::array<int, 4>>& Joints() const { return joints_; }
+    const std::vector<glm::vec4>& Weights() const { return weights_; }
+    const std::vector<uint32_t>& Indices() const { return indices_; }
+    const std::vector<glm::vec3>& Morph(int target) const { return morphs_[target]; }
 
 private:
     int material_;

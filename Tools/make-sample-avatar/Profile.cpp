@@ -10,7 +10,7 @@ Profile::Profile(std::vector<std::pair<float, glm::vec3>> keys) : keys_(std::mov
     std::sort(keys_.begin(), keys_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-glm::vec3 Profile::at(float x) const {
+glm::vec3 Profile::At(float x) const {
     if (x <= keys_.front().first) return keys_.front().second;
     if (x >= keys_.back().first) return keys_.back().second;
     size_t i = 0;

@@ -13,8 +13,8 @@ class Profile {
 public:
     explicit Profile(std::vector<std::pair<float, glm::vec3>> keys);
 
-    glm::vec3 at(float x) const;
-    float first(float x) const { return at(x).x; }
+    glm::vec3 At(float x) const;
+    float First(float x) const { return At(x).x; }
 
 private:
     std::vector<std::pair<float, glm::vec3>> keys_; // ascending keys

@@ -11,14 +11,14 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 }
 
-float smoothstep(float edge0, float edge1, float x) {
+float Smoothstep(float edge0, float edge1, float x) {
     const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
-float spow(float x, float p) { return std::copysign(std::pow(std::fabs(x), p), x); }
+float Spow(float x, float p) { return std::copysign(std::pow(std::fabs(x), p), x); }
 
-Grid superEllipsoid(glm::vec3 centre, glm::vec3 radii, float exponent, int segmentsU, int segmentsV, UvRect uv,
+Grid SuperEllipsoid(glm::vec3 centre, glm::vec3 radii, float exponent, int segmentsU, int segmentsV, UvRect uv,
                     SkinFn skin) {
     Grid g;
     g.segmentsU = segmentsU;
@@ -28,20 +28,20 @@ Grid superEllipsoid(glm::vec3 centre, glm::vec3 radii, float exponent, int segme
     g.surface = [=](float u, float v) {
         const float a = 2.0f * pi * u - pi;
         const float t = pi * v;
-        const float st = spow(std::sin(t), e);
-        return centre + radii * glm::vec3(st * spow(std::sin(a), e), spow(std::cos(t), e), -st * spow(std::cos(a), e));
+        const float st = Spow(std::sin(t), e);
+        return centre + radii * glm::vec3(st * Spow(std::sin(a), e), Spow(std::cos(t), e), -st * Spow(std::cos(a), e));
     };
-    g.uv = [uv](float u, float v) { return uv.map(u, v); };
+    g.uv = [uv](float u, float v) { return uv.Map(u, v); };
     g.skin = std::move(skin);
     g.outward = [centre](float, float, const glm::vec3& p) { return p - centre; };
     return g;
 }
 
-Grid ellipsoid(glm::vec3 centre, glm::vec3 radii, int segmentsU, int segmentsV, UvRect uv, SkinFn skin) {
-    return superEllipsoid(centre, radii, 2.0f, segmentsU, segmentsV, uv, std::move(skin));
+Grid Ellipsoid(glm::vec3 centre, glm::vec3 radii, int segmentsU, int segmentsV, UvRect uv, SkinFn skin) {
+    return SuperEllipsoid(centre, radii, 2.0f, segmentsU, segmentsV, uv, std::move(skin));
 }
 
-Grid sweep(const Sweep& s) {
+Grid Swept(const Sweep& s) {
     Grid g;
     g.segmentsU = s.segmentsAround;
     g.segmentsV = s.segmentsAlong;
@@ -62,13 +62,13 @@ Grid sweep(const Sweep& s) {
         return c + b * (rad.x * std::cos(a)) + n * (rad.y * std::sin(a));
     };
     const UvRect uv = s.uv;
-    g.uv = [uv](float u, float v) { return uv.map(u, v); };
+    g.uv = [uv](float u, float v) { return uv.Map(u, v); };
     g.skin = s.skin;
     g.outward = [centre](float, float v, const glm::vec3& p) { return p - centre(v); };
     return g;
 }
 
-Grid capsule(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::vec3 reference, int segmentsAround,
+Grid Capsule(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::vec3 reference, int segmentsAround,
              int segmentsAlong, UvRect uv, SkinFn skin) {
     const float length = glm::distance(a, b);
     const glm::vec3 dir = (b - a) / length;
@@ -98,7 +98,7 @@ Grid capsule(glm::vec3 a, glm::vec3 b, std::function<float(float)> radius, glm::
     s.segmentsAlong = segmentsAlong;
     s.uv = uv;
     s.skin = std::move(skin);
-    return sweep(s);
+    return Swept(s);
 }
 
 } // namespace SampleAvatar::Shapes

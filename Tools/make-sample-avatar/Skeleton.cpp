@@ -4,22 +4,22 @@
 
 namespace SampleAvatar {
 
-int Skeleton::add(std::string name, std::string humanBone, int parent, glm::vec3 position) {
+int Skeleton::Add(std::string name, std::string humanBone, int parent, glm::vec3 position) {
     if (parent >= static_cast<int>(bones_.size())) throw std::out_of_range("parent bone not yet added");
     bones_.push_back({std::move(name), std::move(humanBone), parent, position});
     return static_cast<int>(bones_.size()) - 1;
 }
 
-int Skeleton::find(const std::string& name) const {
+int Skeleton::Find(const std::string& name) const {
     for (size_t i = 0; i < bones_.size(); ++i) {
         if (bones_[i].name == name) return static_cast<int>(i);
     }
     throw std::out_of_range("no bone named " + name);
 }
 
-glm::vec3 Skeleton::localTranslation(int index) const {
-    const Bone& b = bone(index);
-    return b.parent < 0 ? b.position : b.position - bone(b.parent).position;
+glm::vec3 Skeleton::LocalTranslation(int index) const {
+    const Bone& b = BoneAt(index);
+    return b.parent < 0 ? b.position : b.position - BoneAt(b.parent).position;
 }
 
 } // namespace SampleAvatar

@@ -17,13 +17,13 @@ struct Bone {
 // Bones in creation order. Parents always come before their children.
 class Skeleton {
 public:
-    int add(std::string name, std::string humanBone, int parent, glm::vec3 position);
-    int find(const std::string& name) const; // throws std::out_of_range when missing
+    int Add(std::string name, std::string humanBone, int parent, glm::vec3 position);
+    int Find(const std::string& name) const; // throws std::out_of_range when missing
 
-    const std::vector<Bone>& bones() const { return bones_; }
-    const Bone& bone(int index) const { return bones_.at(static_cast<size_t>(index)); }
-    glm::vec3 position(const std::string& name) const { return bone(find(name)).position; }
-    glm::vec3 localTranslation(int index) const;
+    const std::vector<Bone>& Bones() const { return bones_; }
+    const Bone& BoneAt(int index) const { return bones_.at(static_cast<size_t>(index)); }
+    glm::vec3 Position(const std::string& name) const { return BoneAt(Find(name)).position; }
+    glm::vec3 LocalTranslation(int index) const;
 
 private:
     std::vector<Bone> bones_;

@@ -6,13 +6,13 @@
 // the texture coordinate, so any size gives the same picture.
 namespace SampleAvatar::Textures {
 
-Image skin(int size);
-Image clothes(int size);
-Image hair(int size);
-Image eyeWhite(int size);
-Image iris(int size);
-Image faceLine(int size);
-Image mouth(int size);
-Image cheek(int size);
+Image Skin(int size);
+Image Clothes(int size);
+Image Hair(int size);
+Image EyeWhite(int size);
+Image Iris(int size);
+Image FaceLine(int size);
+Image Mouth(int size);
+Image Cheek(int size);
 
 } // namespace SampleAvatar::Textures

@@ -16,15 +16,15 @@ namespace {
 // VRM 0.x leaf bones swing toward a virtual tail this far beyond them.
 constexpr float leafTailLength = 0.07f;
 
-json vec3(glm::vec3 v) { return json::array({tidy(v.x), tidy(v.y), tidy(v.z)}); }
-json color4(glm::vec4 c) {
-    const glm::vec3 l = linearColor(glm::vec3(c));
-    return json::array({tidy(l.x), tidy(l.y), tidy(l.z), tidy(c.w)});
+json Vec3(glm::vec3 v) { return json::array({Tidy(v.x), Tidy(v.y), Tidy(v.z)}); }
+json Color4(glm::vec4 c) {
+    const glm::vec3 l = LinearColor(glm::vec3(c));
+    return json::array({Tidy(l.x), Tidy(l.y), Tidy(l.z), Tidy(c.w)});
 }
-json color3(glm::vec4 c) { return vec3(linearColor(glm::vec3(c))); }
+json Color3(glm::vec4 c) { return Vec3(LinearColor(glm::vec3(c))); }
 
 // VRM 1.0 counts thumb joints from the metacarpal: 0.x proximal is 1.0 metacarpal, and so on.
-std::string vrm1BoneName(const std::string& name) {
+std::string Vrm1BoneName(const std::string& name) {
     for (const char* side : {"left", "right"}) {
         const std::string thumb = std::string(side) + "Thumb";
         if (name == thumb + "Proximal") return thumb + "Metacarpal";
@@ -33,7 +33,7 @@ std::string vrm1BoneName(const std::string& name) {
     return name;
 }
 
-json meta() {
+json Meta() {
     return {{"name", "Sample Avatar"},
             {"version", "1.0"},
             {"authors", {"make-sample-avatar"}},
@@ -49,16 +49,16 @@ json meta() {
             {"modification", "allowModificationRedistribution"}};
 }
 
-json humanoid(const Skeleton& skeleton, int firstBoneNode) {
+json Humanoid(const Skeleton& skeleton, int firstBoneNode) {
     json bones = json::object();
-    for (size_t i = 0; i < skeleton.bones().size(); ++i) {
-        const Bone& b = skeleton.bones()[i];
-        if (!b.humanBone.empty()) bones[vrm1BoneName(b.humanBone)] = {{"node", firstBoneNode + static_cast<int>(i)}};
+    for (size_t i = 0; i < skeleton.Bones().size(); ++i) {
+        const Bone& b = skeleton.Bones()[i];
+        if (!b.humanBone.empty()) bones[Vrm1BoneName(b.humanBone)] = {{"node", firstBoneNode + static_cast<int>(i)}};
     }
     return {{"humanBones", bones}};
 }
 
-json firstPerson(const AvatarModel& model, int firstMeshNode) {
+json FirstPerson(const AvatarModel& model, int firstMeshNode) {
     static const std::map<std::string, std::string> types{{"Auto", "auto"},
                                                           {"Both", "both"},
                                                           {"ThirdPersonOnly", "thirdPersonOnly"},
@@ -70,24 +70,24 @@ json firstPerson(const AvatarModel& model, int firstMeshNode) {
     return {{"meshAnnotations", annotations}};
 }
 
-json lookAt() {
+json LookAt() {
     auto range = [](double degrees) { return json{{"inputMaxValue", degrees}, {"outputScale", 1.0}}; };
     return {{"type", "expression"},
             // Between the eyes, relative to the head bone.
-            {"offsetFromHeadBone", vec3(turnToFacePlusZ({0.0f, 0.12f, -0.07f}))},
+            {"offsetFromHeadBone", Vec3(TurnToFacePlusZ({0.0f, 0.12f, -0.07f}))},
             {"rangeMapHorizontalInner", range(30.0)},
             {"rangeMapHorizontalOuter", range(30.0)},
             {"rangeMapVerticalDown", range(25.0)},
             {"rangeMapVerticalUp", range(25.0)}};
 }
 
-int materialIndex(const AvatarModel& model, const std::string& name) {
+int MaterialIndex(const AvatarModel& model, const std::string& name) {
     for (size_t i = 0; i < model.materials.size(); ++i)
         if (model.materials[i].name == name) return static_cast<int>(i);
     throw std::logic_error("no material named " + name);
 }
 
-json expressions(const AvatarModel& model, int firstMeshNode) {
+json Expressions(const AvatarModel& model, int firstMeshNode) {
     static const std::map<std::string, std::string> presets{{"neutral", "neutral"},
                                                             {"a", "aa"},
                                                             {"i", "ih"},
@@ -112,19 +112,19 @@ json expressions(const AvatarModel& model, int firstMeshNode) {
         json morphs = json::array();
         for (const auto& b : g.binds)
             morphs.push_back(
-                {{"node", firstMeshNode + b.mesh}, {"index", b.index}, {"weight", tidy(b.weight / 100.0f)}});
+                {{"node", firstMeshNode + b.mesh}, {"index", b.index}, {"weight", Tidy(b.weight / 100.0f)}});
         if (!morphs.empty()) e["morphTargetBinds"] = morphs;
         json colors = json::array();
         json transforms = json::array();
         for (const auto& v : g.materialValues) {
-            const int material = materialIndex(model, v.material);
+            const int material = MaterialIndex(model, v.material);
             if (v.property == "_Color") {
-                colors.push_back({{"material", material}, {"type", "color"}, {"targetValue", color4(v.target)}});
+                colors.push_back({{"material", material}, {"type", "color"}, {"targetValue", Color4(v.target)}});
             } else if (v.property == "_MainTex_ST") {
                 // (scale, offset) in bottom-left UVs to KHR_texture_transform's top-left ones.
                 transforms.push_back({{"material", material},
-                                      {"scale", {tidy(v.target.x), tidy(v.target.y)}},
-                                      {"offset", {tidy(v.target.z), tidy(1.0f - v.target.w - v.target.y)}}});
+                                      {"scale", {Tidy(v.target.x), Tidy(v.target.y)}},
+                                      {"offset", {Tidy(v.target.z), Tidy(1.0f - v.target.w - v.target.y)}}});
             } else {
                 throw std::logic_error("no VRM 1.0 bind for " + v.property);
             }
@@ -145,7 +145,7 @@ json expressions(const AvatarModel& model, int firstMeshNode) {
     return out;
 }
 
-json springBone(const AvatarModel& model, int firstBoneNode, const std::vector<SpringChain>& chains) {
+json SpringBone(const AvatarModel& model, int firstBoneNode, const std::vector<SpringChain>& chains) {
     json colliders = json::array();
     json groups = json::array();
     for (const auto& c : model.colliders) {
@@ -154,9 +154,9 @@ json springBone(const AvatarModel& model, int firstBoneNode, const std::vector<S
             members.push_back(static_cast<int>(colliders.size()));
             colliders.push_back(
                 {{"node", firstBoneNode + c.bone},
-                 {"shape", {{"sphere", {{"offset", vec3(turnToFacePlusZ(s.offset))}, {"radius", tidy(s.radius)}}}}}});
+                 {"shape", {{"sphere", {{"offset", Vec3(TurnToFacePlusZ(s.offset))}, {"radius", Tidy(s.radius)}}}}}});
         }
-        groups.push_back({{"name", model.skeleton.bone(c.bone).name}, {"colliders", members}});
+        groups.push_back({{"name", model.skeleton.BoneAt(c.bone).name}, {"colliders", members}});
     }
     json springs = json::array();
     for (const auto& chain : chains) {
@@ -164,11 +164,11 @@ json springBone(const AvatarModel& model, int firstBoneNode, const std::vector<S
         json joints = json::array();
         auto joint = [&](int node) {
             return json{{"node", node},
-                        {"hitRadius", tidy(g.hitRadius)},
-                        {"stiffness", tidy(g.stiffness)},
-                        {"gravityPower", tidy(g.gravityPower)},
+                        {"hitRadius", Tidy(g.hitRadius)},
+                        {"stiffness", Tidy(g.stiffness)},
+                        {"gravityPower", Tidy(g.gravityPower)},
                         {"gravityDir", json::array({0.0, -1.0, 0.0})},
-                        {"dragForce", tidy(g.dragForce)}};
+                        {"dragForce", Tidy(g.dragForce)}};
         };
         for (int b : chain.bones) joints.push_back(joint(firstBoneNode + b));
         joints.push_back(joint(chain.tailNode));
@@ -178,46 +178,46 @@ json springBone(const AvatarModel& model, int firstBoneNode, const std::vector<S
 }
 
 // The 0.x band [shift, mix(1, shift, toony)] of N.L as VRM 1.0's [-1 + toony - shift, 1 - toony - shift].
-void shadingBand(float shadeShift, float shadeToony, float& shift, float& toony) {
+void ShadingBand(float shadeShift, float shadeToony, float& shift, float& toony) {
     const float lo = shadeShift;
     const float hi = 1.0f - shadeToony * (1.0f - shadeShift);
     toony = 1.0f - (hi - lo) / 2.0f;
     shift = -(lo + hi) / 2.0f;
 }
 
-json material(const MaterialLook& m, int texture) {
+json Material(const MaterialLook& m, int texture) {
     if (m.shader != "VRM/MToon") return {{"KHR_materials_unlit", json::object()}};
     float shift = 0.0f, toony = 0.0f;
-    shadingBand(m.shadeShift, m.shadeToony, shift, toony);
+    ShadingBand(m.shadeShift, m.shadeToony, shift, toony);
     json mtoon = {{"specVersion", "1.0"},
-                  {"shadeColorFactor", color3(m.shadeColor)},
+                  {"shadeColorFactor", Color3(m.shadeColor)},
                   {"shadeMultiplyTexture", {{"index", texture}}},
-                  {"shadingShiftFactor", tidy(shift)},
-                  {"shadingToonyFactor", tidy(toony)},
+                  {"shadingShiftFactor", Tidy(shift)},
+                  {"shadingToonyFactor", Tidy(toony)},
                   {"giEqualizationFactor", 0.9},
-                  {"parametricRimColorFactor", color3(m.rimColor)},
+                  {"parametricRimColorFactor", Color3(m.rimColor)},
                   {"parametricRimFresnelPowerFactor", 1.0},
                   {"parametricRimLiftFactor", 0.0},
                   {"rimLightingMixFactor", 0.0},
                   // A fixed outline colour: none of the surface's lighting mixed in.
-                  {"outlineColorFactor", color3(m.outlineColor)},
+                  {"outlineColorFactor", Color3(m.outlineColor)},
                   {"outlineLightingMixFactor", 0.0}};
     if (m.outlineWidth > 0.0f) {
         mtoon["outlineWidthMode"] = "worldCoordinates";
-        mtoon["outlineWidthFactor"] = tidy(m.outlineWidth / 100.0f); // centimetres to metres
+        mtoon["outlineWidthFactor"] = Tidy(m.outlineWidth / 100.0f); // centimetres to metres
     }
     return {{"VRMC_materials_mtoon", mtoon}};
 }
 
 } // namespace
 
-glm::vec3 linearColor(glm::vec3 gamma) {
+glm::vec3 LinearColor(glm::vec3 gamma) {
     auto channel = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
     return {channel(gamma.x), channel(gamma.y), channel(gamma.z)};
 }
 
-std::vector<SpringChain> springChains(const AvatarModel& model) {
-    const auto& bones = model.skeleton.bones();
+std::vector<SpringChain> SpringChains(const AvatarModel& model) {
+    const auto& bones = model.skeleton.Bones();
     std::vector<SpringChain> chains;
     for (size_t g = 0; g < model.springs.size(); ++g) {
         for (int root : model.springs[g].roots) {
@@ -230,9 +230,9 @@ std::vector<SpringChain> springChains(const AvatarModel& model) {
                 if (child < 0) break;
                 chain.bones.push_back(child);
             }
-            const Bone& last = model.skeleton.bone(chain.bones.back());
+            const Bone& last = model.skeleton.BoneAt(chain.bones.back());
             const glm::vec3 along =
-                last.parent < 0 ? glm::vec3(0.0f) : last.position - model.skeleton.bone(last.parent).position;
+                last.parent < 0 ? glm::vec3(0.0f) : last.position - model.skeleton.BoneAt(last.parent).position;
             const float length = glm::length(along);
             chain.tailOffset = (length > 1e-6f ? along / length : glm::vec3(0.0f, -1.0f, 0.0f)) * leafTailLength;
             chains.push_back(std::move(chain));
@@ -241,18 +241,18 @@ std::vector<SpringChain> springChains(const AvatarModel& model) {
     return chains;
 }
 
-Vrm1Extensions vrm1Extensions(const AvatarModel& model, int firstBoneNode, int firstMeshNode,
-                              const std::vector<SpringChain>& chains) {
+Vrm1Extensions BuildVrm1Extensions(const AvatarModel& model, int firstBoneNode, int firstMeshNode,
+                                   const std::vector<SpringChain>& chains) {
     Vrm1Extensions out;
     out.root["VRMC_vrm"] = {{"specVersion", "1.0"},
-                            {"meta", meta()},
-                            {"humanoid", humanoid(model.skeleton, firstBoneNode)},
-                            {"firstPerson", firstPerson(model, firstMeshNode)},
-                            {"lookAt", lookAt()},
-                            {"expressions", expressions(model, firstMeshNode)}};
-    out.root["VRMC_springBone"] = springBone(model, firstBoneNode, chains);
+                            {"meta", Meta()},
+                            {"humanoid", Humanoid(model.skeleton, firstBoneNode)},
+                            {"firstPerson", FirstPerson(model, firstMeshNode)},
+                            {"lookAt", LookAt()},
+                            {"expressions", Expressions(model, firstMeshNode)}};
+    out.root["VRMC_springBone"] = SpringBone(model, firstBoneNode, chains);
     for (size_t i = 0; i < model.materials.size(); ++i)
-        out.materials.push_back(material(model.materials[i], static_cast<int>(i)));
+        out.materials.push_back(Material(model.materials[i], static_cast<int>(i)));
     return out;
 }
 

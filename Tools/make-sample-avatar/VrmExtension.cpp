@@ -11,11 +11,11 @@ using nlohmann::json;
 
 namespace {
 
-json vec4(const glm::vec4& v) { return json::array({tidy(v.x), tidy(v.y), tidy(v.z), tidy(v.w)}); }
+json Vec4(const glm::vec4& v) { return json::array({Tidy(v.x), Tidy(v.y), Tidy(v.z), Tidy(v.w)}); }
 // Collider offsets, gravity and the first-person offset are stored in left-handed axes.
-json leftHanded(const glm::vec3& v) { return {{"x", tidy(v.x)}, {"y", tidy(v.y)}, {"z", tidy(-v.z)}}; }
+json LeftHanded(const glm::vec3& v) { return {{"x", Tidy(v.x)}, {"y", Tidy(v.y)}, {"z", Tidy(-v.z)}}; }
 
-json meta() {
+json Meta() {
     return {{"title", "Sample Avatar"},
             {"version", "1.0"},
             {"author", "make-sample-avatar"},
@@ -31,10 +31,10 @@ json meta() {
             {"otherLicenseUrl", ""}};
 }
 
-json humanoid(const Skeleton& skeleton, int firstBoneNode) {
+json Humanoid(const Skeleton& skeleton, int firstBoneNode) {
     json bones = json::array();
-    for (size_t i = 0; i < skeleton.bones().size(); ++i) {
-        const Bone& b = skeleton.bones()[i];
+    for (size_t i = 0; i < skeleton.Bones().size(); ++i) {
+        const Bone& b = skeleton.Bones()[i];
         if (b.humanBone.empty()) continue;
         bones.push_back(
             {{"bone", b.humanBone}, {"node", firstBoneNode + static_cast<int>(i)}, {"useDefaultValues", true}});
@@ -44,37 +44,37 @@ json humanoid(const Skeleton& skeleton, int firstBoneNode) {
             {"lowerLegTwist", 0.5}, {"feetSpacing", 0.0},   {"hasTranslationDoF", false}};
 }
 
-json lookCurve(double degrees) {
+json LookCurve(double degrees) {
     return {{"curve", {0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 0.0}}, {"xRange", degrees}, {"yRange", 1.0}};
 }
 
-json firstPerson(const AvatarModel& model, int firstBoneNode) {
+json FirstPerson(const AvatarModel& model, int firstBoneNode) {
     json annotations = json::array();
     for (size_t i = 0; i < model.meshes.size(); ++i) {
         annotations.push_back({{"mesh", static_cast<int>(i)}, {"firstPersonFlag", model.meshes[i].firstPersonFlag}});
     }
-    return {{"firstPersonBone", firstBoneNode + model.skeleton.find("Head")},
+    return {{"firstPersonBone", firstBoneNode + model.skeleton.Find("Head")},
             // Between the eyes, relative to the head bone.
-            {"firstPersonBoneOffset", leftHanded({0.0f, 0.12f, -0.07f})},
+            {"firstPersonBoneOffset", LeftHanded({0.0f, 0.12f, -0.07f})},
             {"meshAnnotations", annotations},
             // Gaze drives the look presets, reaching full weight at these angles.
             {"lookAtTypeName", "BlendShape"},
-            {"lookAtHorizontalInner", lookCurve(30.0)},
-            {"lookAtHorizontalOuter", lookCurve(30.0)},
-            {"lookAtVerticalDown", lookCurve(25.0)},
-            {"lookAtVerticalUp", lookCurve(25.0)}};
+            {"lookAtHorizontalInner", LookCurve(30.0)},
+            {"lookAtHorizontalOuter", LookCurve(30.0)},
+            {"lookAtVerticalDown", LookCurve(25.0)},
+            {"lookAtVerticalUp", LookCurve(25.0)}};
 }
 
-json blendShapeMaster(const AvatarModel& model) {
+json BlendShapeMaster(const AvatarModel& model) {
     json groups = json::array();
     for (const auto& g : model.blendGroups) {
         json binds = json::array();
         for (const auto& b : g.binds)
-            binds.push_back({{"mesh", b.mesh}, {"index", b.index}, {"weight", tidy(b.weight)}});
+            binds.push_back({{"mesh", b.mesh}, {"index", b.index}, {"weight", Tidy(b.weight)}});
         json values = json::array();
         for (const auto& v : g.materialValues) {
             values.push_back(
-                {{"materialName", v.material}, {"propertyName", v.property}, {"targetValue", vec4(v.target)}});
+                {{"materialName", v.material}, {"propertyName", v.property}, {"targetValue", Vec4(v.target)}});
         }
         groups.push_back({{"name", g.name},
                           {"presetName", g.preset},
@@ -85,18 +85,18 @@ json blendShapeMaster(const AvatarModel& model) {
     return {{"blendShapeGroups", groups}};
 }
 
-json secondaryAnimation(const AvatarModel& model, int firstBoneNode) {
+json SecondaryAnimation(const AvatarModel& model, int firstBoneNode) {
     json groups = json::array();
     for (const auto& s : model.springs) {
         json bones = json::array();
         for (int b : s.roots) bones.push_back(firstBoneNode + b);
         groups.push_back({{"comment", s.comment},
-                          {"stiffiness", tidy(s.stiffness)},
-                          {"gravityPower", tidy(s.gravityPower)},
+                          {"stiffiness", Tidy(s.stiffness)},
+                          {"gravityPower", Tidy(s.gravityPower)},
                           {"gravityDir", {{"x", 0.0}, {"y", -1.0}, {"z", 0.0}}},
-                          {"dragForce", tidy(s.dragForce)},
+                          {"dragForce", Tidy(s.dragForce)},
                           {"center", -1},
-                          {"hitRadius", tidy(s.hitRadius)},
+                          {"hitRadius", Tidy(s.hitRadius)},
                           {"bones", bones},
                           {"colliderGroups", s.colliderGroups}});
     }
@@ -104,13 +104,13 @@ json secondaryAnimation(const AvatarModel& model, int firstBoneNode) {
     for (const auto& c : model.colliders) {
         json spheres = json::array();
         for (const auto& sphere : c.spheres)
-            spheres.push_back({{"offset", leftHanded(sphere.offset)}, {"radius", tidy(sphere.radius)}});
+            spheres.push_back({{"offset", LeftHanded(sphere.offset)}, {"radius", Tidy(sphere.radius)}});
         colliders.push_back({{"node", firstBoneNode + c.bone}, {"colliders", spheres}});
     }
     return {{"boneGroups", groups}, {"colliderGroups", colliders}};
 }
 
-json mtoon(const MaterialLook& m, int texture) {
+json Mtoon(const MaterialLook& m, int texture) {
     const bool outline = m.outlineWidth > 0.0f;
     const json st = json::array({0.0, 0.0, 1.0, 1.0});
     json keywords = json::object();
@@ -127,14 +127,14 @@ json mtoon(const MaterialLook& m, int texture) {
               {"_BumpScale", 1.0},
               {"_ReceiveShadowRate", 1.0},
               {"_ShadingGradeRate", 1.0},
-              {"_ShadeShift", tidy(m.shadeShift)},
-              {"_ShadeToony", tidy(m.shadeToony)},
+              {"_ShadeShift", Tidy(m.shadeShift)},
+              {"_ShadeToony", Tidy(m.shadeToony)},
               {"_LightColorAttenuation", 0.0},
               {"_IndirectLightIntensity", 0.1},
               {"_RimLightingMix", 0.0},
               {"_RimFresnelPower", 1.0},
               {"_RimLift", 0.0},
-              {"_OutlineWidth", tidy(m.outlineWidth)},
+              {"_OutlineWidth", Tidy(m.outlineWidth)},
               {"_OutlineScaledMaxDistance", 1.0},
               {"_OutlineLightingMix", 1.0},
               {"_UvAnimScrollX", 0.0},
@@ -151,8 +151,8 @@ json mtoon(const MaterialLook& m, int texture) {
               {"_DstBlend", 0.0},
               {"_ZWrite", 1.0}}},
             {"vectorProperties",
-             {{"_Color", vec4(m.color)},
-              {"_ShadeColor", vec4(m.shadeColor)},
+             {{"_Color", Vec4(m.color)},
+              {"_ShadeColor", Vec4(m.shadeColor)},
               {"_MainTex", st},
               {"_ShadeTexture", st},
               {"_BumpMap", st},
@@ -164,14 +164,14 @@ json mtoon(const MaterialLook& m, int texture) {
               {"_OutlineWidthTexture", st},
               {"_UvAnimMaskTexture", st},
               {"_EmissionColor", json::array({0.0, 0.0, 0.0, 1.0})},
-              {"_RimColor", vec4(m.rimColor)},
-              {"_OutlineColor", vec4(m.outlineColor)}}},
+              {"_RimColor", Vec4(m.rimColor)},
+              {"_OutlineColor", Vec4(m.outlineColor)}}},
             {"textureProperties", {{"_MainTex", texture}, {"_ShadeTexture", texture}}},
             {"keywordMap", keywords},
             {"tagMap", {{"RenderType", m.cutout ? "TransparentCutout" : "Opaque"}}}};
 }
 
-json unlit(const MaterialLook& m, int texture) {
+json Unlit(const MaterialLook& m, int texture) {
     json floats = json::object();
     if (m.cutout) floats["_Cutoff"] = 0.5;
     return {{"name", m.name},
@@ -186,20 +186,20 @@ json unlit(const MaterialLook& m, int texture) {
 
 } // namespace
 
-json vrmExtension(const AvatarModel& model, int firstBoneNode) {
+json VrmExtension(const AvatarModel& model, int firstBoneNode) {
     json materials = json::array();
     for (size_t i = 0; i < model.materials.size(); ++i) {
         const auto& m = model.materials[i];
         const int texture = static_cast<int>(i);
-        materials.push_back(m.shader == "VRM/MToon" ? mtoon(m, texture) : unlit(m, texture));
+        materials.push_back(m.shader == "VRM/MToon" ? Mtoon(m, texture) : Unlit(m, texture));
     }
     return {{"exporterVersion", "make-sample-avatar 1.0"},
             {"specVersion", "0.0"},
-            {"meta", meta()},
-            {"humanoid", humanoid(model.skeleton, firstBoneNode)},
-            {"firstPerson", firstPerson(model, firstBoneNode)},
-            {"blendShapeMaster", blendShapeMaster(model)},
-            {"secondaryAnimation", secondaryAnimation(model, firstBoneNode)},
+            {"meta", Meta()},
+            {"humanoid", Humanoid(model.skeleton, firstBoneNode)},
+            {"firstPerson", FirstPerson(model, firstBoneNode)},
+            {"blendShapeMaster", BlendShapeMaster(model)},
+            {"secondaryAnimation", SecondaryAnimation(model, firstBoneNode)},
             {"materialProperties", materials}};
 }
 

@@ -8,6 +8,6 @@ namespace SampleAvatar {
 
 // The root `extensions.VRM` object (format 0.0). Bone i of the skeleton is glTF node
 // `firstBoneNode + i`; mesh i is glTF mesh i; material i is glTF material i.
-nlohmann::json vrmExtension(const AvatarModel& model, int firstBoneNode);
+nlohmann::json VrmExtension(const AvatarModel& model, int firstBoneNode);
 
 } // namespace SampleAvatar

@@ -14,13 +14,13 @@
 
 namespace {
 
-int usage() {
+int Usage() {
     std::fprintf(stderr, "usage: make-sample-avatar OUT.vrm [--large] [--vrm1]\n"
                          "       make-sample-avatar --background OUT.png [WxH]   (default 720x1280)\n");
     return 2;
 }
 
-bool parseSize(const std::string& text, int& width, int& height) {
+bool ParseSize(const std::string& text, int& width, int& height) {
     const auto x = text.find('x');
     if (x == std::string::npos) return false;
     try {
@@ -37,7 +37,7 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 // Written next to the target and renamed, so a failed run never leaves a truncated file that
 // the build would take for up to date.
-void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     const std::string partial = path + ".partial";
     {
         std::ofstream file(partial, std::ios::binary | std::ios::trunc);
@@ -55,20 +55,20 @@ int main(int argc, char** argv) {
     try {
         if (!args.empty() && args[0] == "--background") {
             int width = 720, height = 1280;
-            if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && !parseSize(args[2], width, height)))
-                return usage();
-            writeFile(args[1], SampleAvatar::paintBackground(width, height).encodePng());
+            if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && !ParseSize(args[2], width, height)))
+                return Usage();
+            WriteFile(args[1], SampleAvatar::PaintBackground(width, height).EncodePng());
             return 0;
         }
-        if (args.empty() || args.size() > 3 || args[0].rfind("--", 0) == 0) return usage();
+        if (args.empty() || args.size() > 3 || args[0].rfind("--", 0) == 0) return Usage();
         SampleAvatar::AvatarOptions options;
         SampleAvatar::Format format = SampleAvatar::Format::Vrm0;
         for (size_t i = 1; i < args.size(); ++i) {
             if (args[i] == "--large") options = {.detail = 3, .textureScale = 4, .extraTargets = 40};
             else if (args[i] == "--vrm1") format = SampleAvatar::Format::Vrm1;
-            else return usage();
+            else return Usage();
         }
-        writeFile(args[0], SampleAvatar::writeGlb(SampleAvatar::buildAvatar(options), format));
+        WriteFile(args[0], SampleAvatar::WriteGlb(SampleAvatar::BuildAvatar(options), format));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-sample-avatar: %s\n", e.what());

@@ -1,27 +1,25 @@
-// Import of an avatar file the way the stage's loader does it, from the file on disk to the
-// built avatar: the engine's file read, the parse, then the build over frames run back to back
-// until it answers. Against a baseline of the same minimum work done plainly: one read of the
-// whole file, a tinygltf parse, and every image decoded on all cores. Both run in the same
-// process, alternating, one of each per iteration; the ratio is the import's time over the
-// baseline's. Also the longest frame of the main thread while the build runs, and the parse.
+// Import of an avatar file through the stage's own entry point, as a host does it: from the
+// LoadVRMFromPath message (stage_send_message) to the end of the frame that calls
+// onVrmLoadedFromPath, every stage_run_frame followed by glFinish. Against a baseline of the
+// same minimum work done plainly: one read of the whole file, a tinygltf parse, and every image
+// decoded on all cores. Both run in the same process, alternating (import first in the first
+// round, so a fresh process's first import, with everything it does only once, is in the
+// figure); the ratio is the summed import time over the summed baseline time of the process,
+// its median over fresh processes.
 //
-// The software rasteriser renders in the calling thread here (LP_NUM_THREADS=0 unless set):
-// its own worker threads compete with the decode workers and with anything else running on
-// the machine, and a frame then waits for the slowest of them, which says nothing about the
-// import. Run with LP_NUM_THREADS set to compare. Left out: drawing the avatar.
+// At 360x640 with LP_NUM_THREADS=2 (unless set). The stage shows no avatar while an import runs
+// (ClearVRM before each one, untimed): a reload's frames would also draw the avatar on show,
+// which is the frame's cost, not the import's. Frames run back to back at a 1/30 s step: the
+// figure is the stage's work, not a wall clock's pacing; at 30 frames a second the answer would
+// come with the first frame after that work. Left out: the upload to a real GPU (the software
+// rasteriser copies the pixels), the avatar's first drawn frame.
+//
+// Then a soak, in a fresh process of its own: the resident memory after the first load and after
+// 40 reloads over the avatar on show, each measured 30 frames after the answer.
 
-#include "Vrm/ImporterContext.h"
-#include "Vrm/ParsedGlb.h"
+#include "Host/StageApi.h"
 
-#include "Engine/Core/FileAccess.h"
-#include "Engine/Core/Runtime.h"
-#include "Engine/Math/Math.h"
-#include "Engine/Rendering/Camera.h"
-#include "Engine/Rendering/GraphicsDevice.h"
-#include "Engine/Rendering/RenderSystem.h"
-#include "Engine/Rendering/RenderTexture.h"
-
-#include <benchmark/benchmark.h>
+#include <GLES3/gl3.h>
 #include <stb/stb_image.h>
 #include <tiny_gltf.h>
 
@@ -30,17 +28,27 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr float step = 1.0f / 30;
+constexpr int maxImportFrames = 5000;
+constexpr int soakReloads = 40;
+constexpr int settleFrames = 30;
 
-const std::map<std::string, std::filesystem::path> Files = {
+const std::map<std::string, std::filesystem::path> Avatars = {
     {"Godette", std::filesystem::path(STAGE_SOURCE_DIR) / "../shared/fixtures/vrm/external/Godette_vrm_v4.vrm"},
     {"SampleAvatarLarge", std::filesystem::path(STAGE_BINARY_DIR) / "assets/SampleAvatarLarge.vrm"},
 };
@@ -74,7 +82,7 @@ bool Baseline(const std::filesystem::path& path) {
     std::string error, warning;
     if (!loader.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(), unsigned(bytes.size()))) return false;
     std::atomic<std::size_t> next{0};
-    std::atomic<int> decoded{0};
+    std::atomic<std::size_t> decoded{0};
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < std::min<std::size_t>(cores, model.images.size()); ++t)
         threads.emplace_back([&] {
@@ -88,109 +96,219 @@ bool Baseline(const std::filesystem::path& path) {
             }
         });
     for (auto& t : threads) t.join();
-    benchmark::DoNotOptimize(decoded.load());
-    return decoded == static_cast<int>(model.images.size());
+    return decoded == model.images.size();
 }
 
-struct Stage {
-    std::unique_ptr<Engine::GraphicsDevice> device = Engine::GraphicsDevice::CreateHeadless();
-    Engine::Runtime runtime;
-    Stage() {
-        Engine::RenderSystem::Install(runtime, *device);
-        auto& o = runtime.CreateObject("Camera");
-        o.GetTransform().SetPosition({0, 1.4f, 1.5f});
-        o.GetTransform().SetRotation(Engine::Math::LookRotation({0, 0, -1}));
-        o.AddComponent<Engine::Camera>().SetTargetTexture(std::make_shared<Engine::RenderTexture>(256, 256));
-        runtime.RunFrame(1.0f / 30);
-    }
+struct StageDeleter {
+    void operator()(stage_t* s) const { stage_destroy(s); }
 };
 
-// Each iteration: the baseline, then the import (its dispose untimed). The benchmark's own time
-// is the import's; the baseline's goes to a counter.
-void ImportAgainstBaseline(benchmark::State& state, const std::filesystem::path& path) {
-    Stage stage;
-    double worstFrame = 0, parse = 0, baseline = 0, import = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto start = Clock::now();
-        if (!Baseline(path)) {
-            state.SkipWithError("the baseline failed");
-            return;
-        }
-        baseline += Ms(Clock::now() - start);
-        state.ResumeTiming();
-
-        start = Clock::now();
-        Vrm::ImporterContext context(stage.runtime);
-        context.ParseGlb(Vrm::ParsedGlb::Parse(Engine::ReadFileBytes(path)));
-        bool answered = false, loaded = false;
-        context.LoadAsync([&] { answered = loaded = true; }, [&](std::exception_ptr) { answered = true; });
-        while (!answered) {
-            const auto frameStart = Clock::now();
-            stage.runtime.RunFrame(1.0f / 30);
-            worstFrame = std::max(worstFrame, Ms(Clock::now() - frameStart));
-        }
-        import += Ms(Clock::now() - start);
-        if (!loaded) {
-            state.SkipWithError("the import failed");
-            return;
-        }
-        state.PauseTiming();
-        parse = std::max(parse, Ms(context.Speed().Get("ParseGlb")));
-        context.Dispose();
-        stage.runtime.RunFrame(1.0f / 30);
-        state.ResumeTiming();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["baseline_ms"] = baseline / n;
-    state.counters["import_ms"] = import / n;
-    state.counters["ratio"] = import / baseline;
-    state.counters["worst_frame_ms"] = worstFrame;
-    state.counters["parse_ms"] = parse;
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
+class BenchStage {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
-            auto& r = results_[run.run_name.function_name];
-            for (const char* key : {"baseline_ms", "import_ms", "ratio", "worst_frame_ms"})
-                if (auto it = run.counters.find(key); it != run.counters.end()) r[key] = it->second;
-        }
+    BenchStage() {
+        stage_config config;
+        stage_config_init(&config);
+        config.assets_dir = STAGE_ASSETS_DIR;
+        handle_.reset(stage_create(&config));
+        if (!handle_) throw std::runtime_error("no stage");
+        stage_bridge bridge{};
+        bridge.onVrmLoadedFromPath = [](void* user, const char*) { ++static_cast<BenchStage*>(user)->answers_; };
+        bridge.onFailedToLoadVrmFromPath = [](void* user, const char*) {
+            auto* self = static_cast<BenchStage*>(user);
+            ++self->answers_;
+            ++self->failures_;
+        };
+        stage_set_bridge(handle_.get(), &bridge, this);
+        stage_send_message(handle_.get(), "MainCamera", "InitScreenResolution", R"({"width":360,"height":640})");
+        Frame();
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (auto& [name, r] : results_)
-            std::printf("%s: import %.1f ms / baseline %.1f ms = %.2f (goal at most 1.2)%s; worst frame during the "
-                        "build %.1f ms\n",
-                        name.c_str(), r["import_ms"], r["baseline_ms"], r["ratio"], r["ratio"] > 1.2 ? " !" : "",
-                        r["worst_frame_ms"]);
+
+    void Frame() {
+        stage_run_frame(handle_.get(), step);
+        glFinish();
+    }
+
+    // From the message to the end of the answer's frame; negative when the load failed.
+    double Import(const std::filesystem::path& path, bool clearFirst = true) {
+        if (clearFirst) {
+            stage_send_message(handle_.get(), "Avatar", "ClearVRM", "");
+            Frame();
+        }
+        const int before = answers_, failedBefore = failures_;
+        const auto start = Clock::now();
+        stage_send_message(handle_.get(), "Avatar", "LoadVRMFromPath", path.c_str());
+        for (int frames = 0; answers_ == before && frames < maxImportFrames; ++frames) Frame();
+        const double ms = Ms(Clock::now() - start);
+        return answers_ == before || failures_ != failedBefore ? -1 : ms;
     }
 
 private:
-    std::map<std::string, std::map<std::string, double>> results_;
+    std::unique_ptr<stage_t, StageDeleter> handle_;
+    int answers_ = 0, failures_ = 0;
 };
+
+double ResidentMiB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The first load, then reloads over the avatar on show, as a streamer changes avatars.
+int Soak(const std::string& name, const std::filesystem::path& path) {
+    BenchStage stage;
+    // Measured once the frames after the answer have run, as a host keeps drawing.
+    auto settle = [&] {
+        for (int i = 0; i < settleFrames; ++i) stage.Frame();
+    };
+    if (stage.Import(path, false) < 0) return 1;
+    settle();
+    const double first = ResidentMiB();
+    for (int i = 0; i < soakReloads; ++i)
+        if (stage.Import(path, false) < 0) return 1;
+    settle();
+    std::printf("%s rss_first_mib %.1f rss_soak_mib %.1f\n", name.c_str(), first, ResidentMiB());
+    return 0;
+}
+
+// One avatar in this process: prints one line of figures.
+int Child(const std::string& name, const std::filesystem::path& path, int rounds) {
+    BenchStage stage;
+    double imports = 0, baselines = 0, firstImport = 0, firstBaseline = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (round % 2 == 0)) {
+                const double ms = stage.Import(path);
+                if (ms < 0) {
+                    std::printf("%s: the import failed\n", name.c_str());
+                    return 1;
+                }
+                imports += ms;
+                if (round == 0) firstImport = ms;
+            } else {
+                const auto start = Clock::now();
+                if (!Baseline(path)) {
+                    std::printf("%s: the baseline failed\n", name.c_str());
+                    return 1;
+                }
+                const double ms = Ms(Clock::now() - start);
+                baselines += ms;
+                if (round == 0) firstBaseline = ms;
+            }
+        }
+    }
+    std::printf("%s import_ms %.3f baseline_ms %.3f first_import_ms %.3f first_baseline_ms %.3f\n", name.c_str(),
+                imports / rounds, baselines / rounds, firstImport, firstBaseline);
+    return 0;
+}
+
+std::map<std::string, double> ParseLine(const std::string& line) {
+    std::map<std::string, double> values;
+    char key[64];
+    double value;
+    const char* p = std::strchr(line.c_str(), ' ');
+    int used = 0;
+    while (p && std::sscanf(p, " %63s %lf%n", key, &value, &used) == 2) {
+        values[key] = value;
+        p += used;
+    }
+    return values;
+}
+
+// This program again with the arguments, in a fresh process; what it printed.
+std::string RunChild(const char* self, const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv{const_cast<char*>(self)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(self, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return text;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("LP_NUM_THREADS", "0", 0);
-    std::printf("LP_NUM_THREADS=%s\n", std::getenv("LP_NUM_THREADS"));
-    for (const auto& [name, path] : Files) {
+    setenv("LP_NUM_THREADS", "2", 0);
+    if (argc >= 3 && (std::string(argv[1]) == "--child" || std::string(argv[1]) == "--soak-child")) {
+        auto it = Avatars.find(argv[2]);
+        if (it == Avatars.end()) return 2;
+        if (std::string(argv[1]) == "--soak-child") return Soak(it->first, it->second);
+        return Child(it->first, it->second, argc > 3 ? std::max(1, std::atoi(argv[3])) : 4);
+    }
+    // --processes N --rounds N; the benchmark runner's short setting means fewer of both.
+    int processes = 5, rounds = 4;
+    bool soak = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--processes" && i + 1 < argc) processes = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--no-soak") soak = false;
+        else if (a.rfind("--benchmark_min_time=", 0) == 0) processes = rounds = 2;
+    }
+    std::printf("LP_NUM_THREADS=%s, 360x640, frames back to back at 1/30 s, each with glFinish; %d fresh processes "
+                "an avatar, %d imports and %d baselines alternating in each\n",
+                std::getenv("LP_NUM_THREADS"), processes, rounds, rounds);
+    int status = 0;
+    for (const auto& [name, path] : Avatars) {
         if (!std::filesystem::exists(path)) {
-            std::fprintf(stderr, "skipping %s: %s not found\n", name.c_str(), path.string().c_str());
+            std::printf("%s: skipped, %s not found\n", name.c_str(), path.string().c_str());
             continue;
         }
-        benchmark::RegisterBenchmark(("Import/" + name).c_str(), ImportAgainstBaseline, path)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        std::vector<double> ratios, imports, baselines, firstImports, firstRatios;
+        for (int p = 0; p < processes; ++p) {
+            const std::string line = RunChild(argv[0], {"--child", name, std::to_string(rounds)});
+            auto v = ParseLine(line);
+            if (v.empty()) {
+                std::printf("%s: %s", name.c_str(), line.empty() ? "no answer\n" : line.c_str());
+                status = 1;
+                break;
+            }
+            ratios.push_back(v["import_ms"] / v["baseline_ms"]);
+            imports.push_back(v["import_ms"]);
+            baselines.push_back(v["baseline_ms"]);
+            firstImports.push_back(v["first_import_ms"]);
+            firstRatios.push_back(v["first_import_ms"] / v["first_baseline_ms"]);
+        }
+        if (ratios.empty()) continue;
+        const double ratio = Median(ratios);
+        std::printf("%s: import %.1f ms / baseline %.1f ms = %.2f (goal at most 1.2)%s, median of %zu processes "
+                    "(%.2f to %.2f); first import of a process %.1f ms, %.2f x the baseline after it\n",
+                    name.c_str(), Median(imports), Median(baselines), ratio, ratio > 1.2 ? " !" : "", ratios.size(),
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                    Median(firstImports), Median(firstRatios));
+        if (!soak) continue;
+        const std::string line = RunChild(argv[0], {"--soak-child", name});
+        auto v = ParseLine(line);
+        if (v.empty()) {
+            std::printf("%s soak: %s", name.c_str(), line.empty() ? "no answer\n" : line.c_str());
+            status = 1;
+            continue;
+        }
+        const double growth = v["rss_soak_mib"] / v["rss_first_mib"];
+        std::printf(
+            "%s: resident memory after the first load %.1f MiB, after %d reloads %.1f MiB: %.2f x (goal at most "
+            "1.15)%s\n",
+            name.c_str(), v["rss_first_mib"], soakReloads, v["rss_soak_mib"], growth, growth > 1.15 ? " !" : "");
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

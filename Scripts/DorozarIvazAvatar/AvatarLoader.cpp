@@ -4,6 +4,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/Runtime.h"
+#include "Engine/Platform/HeapTrim.h"
 #include "Engine/Platform/WorkerPool.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/LocalAvatarDecrypter.h"
@@ -27,6 +28,12 @@ class LoaderGone : public std::runtime_error {
 public:
     LoaderGone() : std::runtime_error("the avatar loader went away before the build started") {}
 };
+
+// Once the frame that answered a build has swept the avatar it replaced, what the load and that
+// avatar freed goes back to the system.
+void TrimHeapAfterLoad(Engine::Runtime& runtime) {
+    runtime.Post([&runtime] { runtime.Service<Engine::WorkerPool>().Submit(&Engine::TrimHeap); });
+}
 
 std::string Describe(const std::exception_ptr& failure) {
     try {
@@ -84,8 +91,10 @@ void AvatarLoader::StartBuild(OnLoaded onLoaded, OnError onError, bool show) {
         auto ctx = weak.lock();
         return !self || !ctx || ctx->Disposed() || self->previousImporterContext != ctx;
     };
+    Engine::Runtime* runtime = &GetRuntime();
     previousImporterContext->LoadAsync(
-        [self, weak, superseded, onLoaded, onError, show] {
+        [self, weak, superseded, onLoaded, onError, show, runtime] {
+            TrimHeapAfterLoad(*runtime);
             if (superseded()) {
                 onError(std::make_exception_ptr(SupersededLoad()));
                 return;
@@ -96,7 +105,8 @@ void AvatarLoader::StartBuild(OnLoaded onLoaded, OnError onError, bool show) {
             if (auto* registry = self->avatarComponentProvider.Get()) registry->SetAvatar(*root);
             onLoaded(*root);
         },
-        [self, superseded, onError](std::exception_ptr failure) {
+        [self, superseded, onError, runtime](std::exception_ptr failure) {
+            TrimHeapAfterLoad(*runtime);
             if (!superseded())
                 if (auto* registry = self->avatarComponentProvider.Get()) registry->DestroyAvatar();
             onError(failure);

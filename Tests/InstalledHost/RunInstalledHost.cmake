@@ -1,4 +1,4 @@
-# cmake -DBUILD=... -DCONFIG=... -DHOST_SOURCE=... -DWORK=... -DAVATAR=... -DC_COMPILER=...
+# cmake -DBUILD=... -DCONFIG=... -DHOST_SOURCE=... -DWORK=... -DAVATAR=... -DC_COMPILER=... -DREADME=...
 #       [-DHOST_OPTIONS=a|b] [-DEMULATOR=...] -P RunInstalledHost.cmake
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -54,3 +54,33 @@ if(PKG_CONFIG AND NOT EMULATOR)
   run("building the host with pkg-config's flags" ${C_COMPILER} ${HOST_SOURCE}/host.c ${flags} -lEGL -lGLESv2
     -o ${WORK}/host-pkg-config)
 endif()
+
+# The README's minimal host quotes this program and its build: every quoted line (but the
+# elisions) is in them.
+file(READ ${README} readme)
+string(FIND "${readme}" "### A minimal host" at)
+string(SUBSTRING "${readme}" ${at} -1 readme)
+function(check_quote language file)
+  string(FIND "${readme}" "```${language}\n" at)
+  string(LENGTH "```${language}\n" fence)
+  math(EXPR at "${at} + ${fence}")
+  string(SUBSTRING "${readme}" ${at} -1 quoted)
+  string(FIND "${quoted}" "```" end)
+  string(SUBSTRING "${quoted}" 0 ${end} quoted)
+  file(READ ${file} source)
+  string(REPLACE ";" "<semicolon>" quoted "${quoted}")
+  string(REPLACE "\n" ";" quoted "${quoted}")
+  foreach(line IN LISTS quoted)
+    string(REPLACE "<semicolon>" ";" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "\\.\\.\\.")
+      continue()
+    endif()
+    string(FIND "${source}" "${line}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "the README quotes a line that ${file} does not have: ${line}")
+    endif()
+  endforeach()
+endfunction()
+check_quote(c ${HOST_SOURCE}/host.c)
+check_quote(cmake ${HOST_SOURCE}/CMakeLists.txt)

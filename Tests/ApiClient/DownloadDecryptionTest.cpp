@@ -134,7 +134,9 @@ TEST_F(Decryption, RunnerGoneWhileDecryptingDropsTheResult) {
     server.PutItemFile("big", plain);
     for (bool queued : {true, false}) {
         SCOPED_TRACE(queued ? "job still queued" : "job on the workers");
-        auto gate = queued ? std::make_unique<PoolGate>(runtime.Service<Engine::WorkerPool>()) : nullptr;
+        // Held until the transfer is done either way: a decryption finished by then would reach
+        // the handle in the next frame, before the runner goes.
+        auto gate = std::make_unique<PoolGate>(runtime.Service<Engine::WorkerPool>());
         auto fresh = std::make_shared<VarneloApiClient>(tokens.accessToken);
         auto handle = fresh->FetchFileAsync("big");
         int reports = 0, outcomes = 0;
@@ -143,6 +145,7 @@ TEST_F(Decryption, RunnerGoneWhileDecryptingDropsTheResult) {
         ASSERT_TRUE(RunUntilTransferDone(handle, reports));
         ASSERT_TRUE(handle->KeepWaiting());
 
+        if (!queued) gate.reset(); // the job starts on the workers as the runner goes
         runtime.DestroyImmediate(VarneloClientManager::Instance().Owner());
         gate.reset();
         for (int i = 0; i < 20; ++i) {

@@ -1,4 +1,5 @@
-# cmake -DSOURCE=... -DWORK=... -DGENERATOR=... [-DTOOLCHAIN=-DCMAKE_TOOLCHAIN_FILE=...] -P RunLibraryOnly.cmake
+# cmake -DSOURCE=... -DWORK=... -DGENERATOR=... [-DTOOLCHAIN=-DCMAKE_TOOLCHAIN_FILE=...]
+#       [-DCCACHE=... -DCCACHE_DIR=...] -P RunLibraryOnly.cmake
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT result EQUAL 0)
@@ -14,8 +15,13 @@ set(unavailable -DPKG_CONFIG_EXECUTABLE=false)
 foreach(package GTest benchmark JNI Java Python3)
   list(APPEND unavailable -DCMAKE_DISABLE_FIND_PACKAGE_${package}=ON)
 endforeach()
+set(launcher)
+if(CCACHE)
+  set(ENV{CCACHE_DIR} ${CCACHE_DIR})
+  set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE} -DCMAKE_C_COMPILER_LAUNCHER=${CCACHE})
+endif()
 # Unoptimised: what is checked is that it configures, compiles and links, not its speed.
-run("configuring the library alone" ${CMAKE_COMMAND} -S ${SOURCE} -B ${build} -G ${GENERATOR} ${TOOLCHAIN}
+run("configuring the library alone" ${CMAKE_COMMAND} -S ${SOURCE} -B ${build} -G ${GENERATOR} ${TOOLCHAIN} ${launcher}
   -DCMAKE_BUILD_TYPE= -DDOROZAR_BUILD_TESTS=OFF -DDOROZAR_BUILD_BENCH=OFF -DDOROZAR_BUILD_TOOLS=OFF
   -DDOROZAR_BUILD_JNI=OFF ${unavailable})
 run("building the library" ${CMAKE_COMMAND} --build ${build} --target dorozar_stage --parallel 2)

@@ -8,6 +8,9 @@ function(run what)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK})
+# The desktop programs and benchmarks without the tests configure too.
+run("configuring without the tests" ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/no-tests -G ${GENERATOR} ${TOOLCHAIN}
+  -DDOROZAR_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
 set(build ${WORK}/build)
 # A lookup of any of these fails the configure; pkg-config finds nothing (CMake's own modules
 # for OpenSSL and curl ask it first when there is one, and go on without it).

@@ -12,7 +12,9 @@
 // which is the frame's cost, not the import's. Frames run back to back at a 1/30 s step: the
 // figure is the stage's work, not a wall clock's pacing; at 30 frames a second the answer would
 // come with the first frame after that work. Left out: the upload to a real GPU (the software
-// rasteriser copies the pixels), the avatar's first drawn frame.
+// rasteriser copies the pixels), the avatar's first drawn frame. Also the processor time of
+// both sides (every thread of the process): where the machine is busy with other work, that is
+// what the wall times follow.
 //
 // Then a soak, in a fresh process of its own: the resident memory after the first load and after
 // 40 reloads over the avatar on show, each measured 30 frames after the answer.
@@ -35,6 +37,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -54,6 +57,16 @@ const std::map<std::string, std::filesystem::path> Avatars = {
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Processor time of the whole process (every thread, user and system) so far.
+double CpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // One read call for the whole file.
 std::vector<std::uint8_t> PlainRead(const std::filesystem::path& path) {
@@ -128,17 +141,20 @@ public:
         glFinish();
     }
 
-    // From the message to the end of the answer's frame; negative when the load failed.
-    double Import(const std::filesystem::path& path, bool clearFirst = true) {
+    // From the message to the end of the answer's frame; negative when the load failed. cpuMs:
+    // the processor time over the same span.
+    double Import(const std::filesystem::path& path, bool clearFirst = true, double* cpuMs = nullptr) {
         if (clearFirst) {
             stage_send_message(handle_.get(), "Avatar", "ClearVRM", "");
             Frame();
         }
         const int before = answers_, failedBefore = failures_;
         const auto start = Clock::now();
+        const double cpuStart = CpuMs();
         stage_send_message(handle_.get(), "Avatar", "LoadVRMFromPath", path.c_str());
         for (int frames = 0; answers_ == before && frames < maxImportFrames; ++frames) Frame();
         const double ms = Ms(Clock::now() - start);
+        if (cpuMs) *cpuMs = CpuMs() - cpuStart;
         return answers_ == before || failures_ != failedBefore ? -1 : ms;
     }
 
@@ -174,11 +190,13 @@ int Soak(const std::string& name, const std::filesystem::path& path) {
 // One avatar in this process: prints one line of figures.
 int Child(const std::string& name, const std::filesystem::path& path, int rounds) {
     BenchStage stage;
-    double imports = 0, baselines = 0, firstImport = 0, firstBaseline = 0;
+    double imports = 0, baselines = 0, firstImport = 0, firstBaseline = 0, importCpu = 0, baselineCpu = 0;
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0)) {
-                const double ms = stage.Import(path);
+                double cpu = 0;
+                const double ms = stage.Import(path, true, &cpu);
+                importCpu += cpu;
                 if (ms < 0) {
                     std::printf("%s: the import failed\n", name.c_str());
                     return 1;
@@ -187,18 +205,22 @@ int Child(const std::string& name, const std::filesystem::path& path, int rounds
                 if (round == 0) firstImport = ms;
             } else {
                 const auto start = Clock::now();
+                const double cpuStart = CpuMs();
                 if (!Baseline(path)) {
                     std::printf("%s: the baseline failed\n", name.c_str());
                     return 1;
                 }
                 const double ms = Ms(Clock::now() - start);
+                baselineCpu += CpuMs() - cpuStart;
                 baselines += ms;
                 if (round == 0) firstBaseline = ms;
             }
         }
     }
-    std::printf("%s import_ms %.3f baseline_ms %.3f first_import_ms %.3f first_baseline_ms %.3f\n", name.c_str(),
-                imports / rounds, baselines / rounds, firstImport, firstBaseline);
+    std::printf("%s import_ms %.3f baseline_ms %.3f first_import_ms %.3f first_baseline_ms %.3f import_cpu_ms %.3f "
+                "baseline_cpu_ms %.3f\n",
+                name.c_str(), imports / rounds, baselines / rounds, firstImport, firstBaseline, importCpu / rounds,
+                baselineCpu / rounds);
     return 0;
 }
 
@@ -274,7 +296,7 @@ int main(int argc, char** argv) {
             std::printf("%s: skipped, %s not found\n", name.c_str(), path.string().c_str());
             continue;
         }
-        std::vector<double> ratios, imports, baselines, firstImports, firstRatios;
+        std::vector<double> ratios, imports, baselines, firstImports, firstRatios, importCpu, baselineCpu;
         for (int p = 0; p < processes; ++p) {
             const std::string line = RunChild(argv[0], {"--child", name, std::to_string(rounds)});
             auto v = ParseLine(line);
@@ -288,6 +310,8 @@ int main(int argc, char** argv) {
             baselines.push_back(v["baseline_ms"]);
             firstImports.push_back(v["first_import_ms"]);
             firstRatios.push_back(v["first_import_ms"] / v["first_baseline_ms"]);
+            importCpu.push_back(v["import_cpu_ms"]);
+            baselineCpu.push_back(v["baseline_cpu_ms"]);
         }
         if (ratios.empty()) continue;
         const double ratio = Median(ratios);
@@ -296,6 +320,10 @@ int main(int argc, char** argv) {
                     name.c_str(), Median(imports), Median(baselines), ratio, ratio > 1.2 ? " !" : "", ratios.size(),
                     *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                     Median(firstImports), Median(firstRatios));
+        // On a machine shared with other work the process gets a share of the cores: then the
+        // processor time both sides spend decides the wall time more than their parallelism.
+        std::printf("%s: processor time (all threads) import %.1f ms / baseline %.1f ms = %.2f\n", name.c_str(),
+                    Median(importCpu), Median(baselineCpu), Median(importCpu) / Median(baselineCpu));
         if (!soak) continue;
         const std::string line = RunChild(argv[0], {"--soak-child", name});
         auto v = ParseLine(line);

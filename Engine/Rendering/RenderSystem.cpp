@@ -30,6 +30,7 @@ struct RenderState {
     std::size_t drawCalls = 0;
     bool warnedNoDevice = false;
     bool prepareOnly = false;
+    std::unique_ptr<RenderTexture> warmUpTarget;
 };
 
 Detail::FrameSettings SettingsFor(Runtime& runtime) {
@@ -53,6 +54,8 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
     // Re-checks the real current context: code outside the engine may have switched it.
     core->device->MakeCurrent();
     core->state.EnsureBaseline();
+    // Made again by the next frame's warm-up, if any: none of its GL objects outlives its frame.
+    rs.warmUpTarget.reset();
     auto& lists = Detail::RenderLists::Of(runtime);
     if (rs.prepareOnly) {
         rs.renderer->BeginFrame(lists, SettingsFor(runtime));
@@ -131,6 +134,37 @@ int RenderSystem::CompilePrograms(const Renderer& renderer) {
     for (const auto& material : renderer.Materials())
         if (material) made += device->Core().shaders->WarmUp(*material, skinned, !mesh->Tangents().empty());
     return made;
+}
+
+bool RenderSystem::WarmUpNext(Runtime& runtime, Renderer& renderer, std::size_t& cursor) {
+    const auto& state = runtime.Service<std::shared_ptr<RenderState>>();
+    const auto core = state ? state->core.lock() : nullptr;
+    if (!core || !core->device || state->prepareOnly) {
+        if (cursor++ > 0) return false;
+        CompilePrograms(renderer);
+        return true;
+    }
+    core->device->MakeCurrent();
+    core->state.EnsureBaseline();
+    // The driver's program for a draw depends on the target's formats: those of a camera's.
+    int depthBits = 24;
+    for (const Camera* camera : Detail::RenderLists::Of(runtime).cameras)
+        if (camera->IsActiveAndEnabled() && camera->TargetTexture()) {
+            depthBits = camera->TargetTexture()->DepthBits();
+            break;
+        }
+    constexpr int size = 4;
+    if (!state->warmUpTarget || state->warmUpTarget->DepthBits() != depthBits)
+        state->warmUpTarget = std::make_unique<RenderTexture>(size, size, depthBits);
+    if (!state->warmUpTarget->Create()) {
+        if (cursor++ > 0) return false;
+        CompilePrograms(renderer);
+        return true;
+    }
+    const std::size_t parts = Detail::ForwardRenderer::WarmUpParts;
+    const std::size_t piece = cursor++;
+    return state->renderer->WarmUp(renderer, piece / parts, piece % parts, state->warmUpTarget->FramebufferName(), size,
+                                   size);
 }
 
 } // namespace Engine

@@ -25,6 +25,14 @@ public:
     // too, whatever the quality level) on the current device, so that its first draw compiles
     // none. Returns how many programs were new; 0 without a current device.
     static int CompilePrograms(const Renderer& renderer);
+    // The next piece of the work of the renderer's first draw, done ahead: its GL data is
+    // prepared as a frame would, each of its programs compiled and linked (the outline's too,
+    // whatever the quality level), and each submesh drawn with each into a small off-screen
+    // target made like the cameras' targets. The first frame that draws the renderer then
+    // leaves nothing to the driver either (which finishes a program for the state of its first
+    // draw). Start with `cursor` 0 and call again while it returns true; each call does one
+    // piece. Without an installed render system the first call compiles the programs.
+    static bool WarmUpNext(Runtime& runtime, Renderer& renderer, std::size_t& cursor);
     // Draw calls of the last rendered frame.
     static std::size_t LastFrameDrawCalls(Runtime& runtime);
 };

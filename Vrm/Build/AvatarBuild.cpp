@@ -213,6 +213,8 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
             break;
         case Phase::Programs:
             if (!StepPrograms(deadline)) return false;
+            // Nothing of the avatar runs before it is complete.
+            assets_.root->SetActive(true);
             phase_ = Phase::Done;
             break;
         case Phase::Done: return true;
@@ -224,9 +226,10 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
 bool AvatarBuild::StepPrograms(Clock::time_point deadline) {
     while (!programsToCompile_.empty()) {
         if (Clock::now() >= deadline) return false;
-        if (Engine::Renderer* renderer = programsToCompile_.back().Get())
-            Engine::RenderSystem::CompilePrograms(*renderer);
+        Engine::Renderer* renderer = programsToCompile_.back().Get();
+        if (renderer && Engine::RenderSystem::WarmUpNext(runtime_, *renderer, warmUpCursor_)) continue;
         programsToCompile_.pop_back();
+        warmUpCursor_ = 0;
     }
     return true;
 }
@@ -432,7 +435,6 @@ void AvatarBuild::MakeComponents() {
     AttachBlendShapeProxy(doc, assets_);
     AttachNodeConstraints(doc, assets_);
     AttachSecondary(runtime_, doc, assets_);
-    assets_.root->SetActive(true);
 }
 
 Engine::SceneObject* AvatarBuild::Root() const { return assets_.root.Get(); }

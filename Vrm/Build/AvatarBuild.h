@@ -28,8 +28,9 @@ class CpuStage;
 // Turns a parsed document into engine objects. The CPU work (image decoding, mesh assembly)
 // runs on the runtime's worker pool from Start on; the main thread then makes the objects in
 // steps, each stopping once its time budget is spent, in this order: node objects (under an
-// inactive root), textures as their images arrive (a strip of rows at a time), materials, mesh uploads, components. The
-// root becomes active when everything is in place.
+// inactive root), textures as their images arrive (a strip of rows at a time), materials, mesh
+// uploads, components, the renderers' first draws off screen. The root becomes active when
+// everything is in place.
 class AvatarBuild {
 public:
     AvatarBuild(Engine::Runtime& runtime, std::shared_ptr<const VrmDocument> document);
@@ -57,8 +58,9 @@ private:
     void MakeMaterials();
     bool StepMeshes(std::chrono::steady_clock::time_point deadline);
     void MakeComponents();
-    // The shader programs of the built renderers, a renderer at a time, so that the frame the
-    // avatar is first drawn in compiles none.
+    // The first draws of the built renderers, a piece at a time (GL data prepared, programs
+    // compiled, submeshes drawn off screen), so that the frame the avatar is first drawn in
+    // compiles nothing.
     bool StepPrograms(std::chrono::steady_clock::time_point deadline);
 
     struct TextureUpload {
@@ -77,6 +79,7 @@ private:
     std::vector<int> nodeOrder_; // parents before children
     std::size_t cursor_ = 0;
     std::vector<Engine::Ref<Engine::Renderer>> programsToCompile_;
+    std::size_t warmUpCursor_ = 0;
     std::chrono::steady_clock::time_point stepStart_;
     // Textures made for images still decoding, their storage allocated ahead (by slot).
     struct EarlyTexture {

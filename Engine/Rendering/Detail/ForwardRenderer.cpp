@@ -148,6 +148,31 @@ void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int
     if (drawTarget != framebuffer) msaa_.Resolve(core_, framebuffer);
 }
 
+bool ForwardRenderer::WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width,
+                             int height) {
+    DrawData data;
+    if (!PrepareDraw(core_, renderer, data)) return false;
+    const auto& subMeshes = data.mesh->SubMeshes();
+    if (subMesh >= subMeshes.size()) return false;
+    if (part == 0 || subMeshes[subMesh].indexCount == 0) return true;
+    const Material* m = renderer.MaterialFor(static_cast<int>(subMesh));
+    if (!m) m = &defaultMaterial_;
+    const bool outline = part == 2 || part == 4;
+    if (outline && !HasOutline(*m)) return true;
+    if (part <= 2) {
+        core_.shaders->Get(VariantFor(*m, data.boneTexture != 0, !data.mesh->Tangents().empty(), outline));
+        return true;
+    }
+    core_.state.BindFramebuffer(framebuffer);
+    core_.state.Viewport(0, 0, width, height);
+    core_.state.SetScissorTest(false);
+    // The next camera pass sets its own uniforms again.
+    cameraStamp_ = core_.shaders->NewCameraStamp();
+    // All of it: the driver sizes its buffers for the draw.
+    Draw({&data, m, subMeshes[subMesh].indexStart, subMeshes[subMesh].indexCount, m->RenderQueue(), 0.0f}, outline);
+    return true;
+}
+
 void ForwardRenderer::SetCameraUniforms(ShaderProgram& p) {
     if (p.cameraStamp == cameraStamp_) return;
     p.cameraStamp = cameraStamp_;

@@ -13,6 +13,7 @@
 
 namespace Engine {
 class Camera;
+class Renderer;
 class UiCanvas;
 } // namespace Engine
 
@@ -35,6 +36,14 @@ public:
     void DrawOverlay(const UiCanvas& canvas, GLuint framebuffer, int width, int height);
     // Clears colour (to opaque black) and depth of the screen's picture.
     void ClearScreen(GLuint framebuffer, int width, int height);
+    // The pieces of the renderer's first draw, done ahead so that its first frame leaves the
+    // driver nothing to do (a driver finishes a program for the state of its first draw):
+    // WarmUpParts per submesh; part 0 prepares the renderer as a frame would (morph copy, skin
+    // matrices), 1 and 2 compile its programs (surface, outline), 3 and 4 draw the submesh with
+    // them into `framebuffer`. The outline parts do nothing for a material without one (whatever
+    // the quality level, which can turn outlines on later). False when there is no such submesh.
+    static constexpr std::size_t WarmUpParts = 5;
+    bool WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width, int height);
 
     std::size_t DrawCalls() const { return drawCalls_; }
 

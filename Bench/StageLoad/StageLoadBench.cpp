@@ -148,13 +148,19 @@ int Child(const std::string& name, const std::filesystem::path& path) {
     auto over = [](const std::vector<double>& f) {
         return std::count_if(f.begin(), f.end(), [](double ms) { return ms > goalMs; });
     };
-    std::printf("%s startup_ms %.1f idle_ms %.2f shown_ms %.2f shown_after_ms %.2f first_frames %zu  first_loading_ms "
-                "%.1f first_worst_ms %.1f first_over %ld "
-                "reload_frames %zu reload_loading_ms %.1f reload_worst_ms %.1f reload_over %ld rss_first_mib %.1f "
-                "rss_soak_mib %.1f\n",
-                name.c_str(), stage.startupMs, idle, shown, idleAfter, first.size(), worstBefore(first, firstAnswer),
-                worst(first), over(first), reload.size(), worstBefore(reload, reloadAnswer), worst(reload),
-                over(reload), afterFirst, afterSoak);
+    // The worst frame's place, counted from the answer's frame (negative before it).
+    auto worstAt = [](const std::vector<double>& f, std::size_t answer) {
+        return static_cast<double>(std::max_element(f.begin(), f.end()) - f.begin()) - static_cast<double>(answer);
+    };
+    std::printf(
+        "%s startup_ms %.1f idle_ms %.2f shown_ms %.2f shown_after_ms %.2f first_frames %zu  first_loading_ms "
+        "%.1f first_worst_ms %.1f first_over %ld first_receive_ms %.1f first_answer_ms %.1f first_worst_at %.0f "
+        "reload_frames %zu reload_loading_ms %.1f reload_worst_ms %.1f reload_over %ld reload_receive_ms %.1f "
+        "reload_answer_ms %.1f reload_worst_at %.0f rss_first_mib %.1f rss_soak_mib %.1f\n",
+        name.c_str(), stage.startupMs, idle, shown, idleAfter, first.size(), worstBefore(first, firstAnswer),
+        worst(first), over(first), first.front(), first[firstAnswer], worstAt(first, firstAnswer), reload.size(),
+        worstBefore(reload, reloadAnswer), worst(reload), over(reload), reload.front(), reload[reloadAnswer],
+        worstAt(reload, reloadAnswer), afterFirst, afterSoak);
     return 0;
 }
 
@@ -230,6 +236,13 @@ int main(int argc, char** argv) {
                 "avatar's median, %3.0f frames over %.1f ms\n",
                 load, v[k + "_frames"], loading, loading / idle, goalMs, loading > goalMs ? " !" : "", framesAfterLoad,
                 worst, worst / idle, worst / v["shown_ms"], v[k + "_over"], goalMs);
+            const int at = static_cast<int>(v[k + "_worst_at"]);
+            const std::string place = at == 0  ? "is the answer's"
+                                      : at < 0 ? std::to_string(-at) + " before the answer's"
+                                               : std::to_string(at) + " after the answer's";
+            std::printf("         the receiving frame %.1f ms, the answer's frame (the first drawn) %.1f ms; the worst "
+                        "frame %s\n",
+                        v[k + "_receive_ms"], v[k + "_answer_ms"], place.c_str());
         }
         const double ratio = v["rss_soak_mib"] / v["rss_first_mib"];
         std::printf("  resident memory after the first load %.1f MiB, after %d reloads %.1f MiB: %.2f x (goal at most "

@@ -152,11 +152,20 @@ public:
         const auto start = Clock::now();
         const double cpuStart = CpuMs();
         stage_send_message(handle_.get(), "Avatar", "LoadVRMFromPath", path.c_str());
-        for (int frames = 0; answers_ == before && frames < maxImportFrames; ++frames) Frame();
+        for (lastFrames = 0; answers_ == before && lastFrames < maxImportFrames; ++lastFrames) Frame();
         const double ms = Ms(Clock::now() - start);
         if (cpuMs) *cpuMs = CpuMs() - cpuStart;
         return answers_ == before || failures_ != failedBefore ? -1 : ms;
     }
+
+    // Processor time of an idle frame (no avatar), over 60 of them.
+    double IdleFrameCpuMs() {
+        const double start = CpuMs();
+        for (int i = 0; i < 60; ++i) Frame();
+        return (CpuMs() - start) / 60;
+    }
+
+    int lastFrames = 0; // frames the last import took
 
 private:
     std::unique_ptr<stage_t, StageDeleter> handle_;
@@ -190,13 +199,16 @@ int Soak(const std::string& name, const std::filesystem::path& path) {
 // One avatar in this process: prints one line of figures.
 int Child(const std::string& name, const std::filesystem::path& path, int rounds) {
     BenchStage stage;
+    const double idleFrameCpu = stage.IdleFrameCpuMs();
     double imports = 0, baselines = 0, firstImport = 0, firstBaseline = 0, importCpu = 0, baselineCpu = 0;
+    double frameCpu = 0; // what the import's frames would have cost without it
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0)) {
                 double cpu = 0;
                 const double ms = stage.Import(path, true, &cpu);
                 importCpu += cpu;
+                frameCpu += stage.lastFrames * idleFrameCpu;
                 if (ms < 0) {
                     std::printf("%s: the import failed\n", name.c_str());
                     return 1;
@@ -218,9 +230,9 @@ int Child(const std::string& name, const std::filesystem::path& path, int rounds
         }
     }
     std::printf("%s import_ms %.3f baseline_ms %.3f first_import_ms %.3f first_baseline_ms %.3f import_cpu_ms %.3f "
-                "baseline_cpu_ms %.3f\n",
+                "baseline_cpu_ms %.3f idle_frames_cpu_ms %.3f\n",
                 name.c_str(), imports / rounds, baselines / rounds, firstImport, firstBaseline, importCpu / rounds,
-                baselineCpu / rounds);
+                baselineCpu / rounds, frameCpu / rounds);
     return 0;
 }
 
@@ -296,7 +308,7 @@ int main(int argc, char** argv) {
             std::printf("%s: skipped, %s not found\n", name.c_str(), path.string().c_str());
             continue;
         }
-        std::vector<double> ratios, imports, baselines, firstImports, firstRatios, importCpu, baselineCpu;
+        std::vector<double> ratios, imports, baselines, firstImports, firstRatios, importCpu, baselineCpu, frameCpu;
         for (int p = 0; p < processes; ++p) {
             const std::string line = RunChild(argv[0], {"--child", name, std::to_string(rounds)});
             auto v = ParseLine(line);
@@ -312,6 +324,7 @@ int main(int argc, char** argv) {
             firstRatios.push_back(v["first_import_ms"] / v["first_baseline_ms"]);
             importCpu.push_back(v["import_cpu_ms"]);
             baselineCpu.push_back(v["baseline_cpu_ms"]);
+            frameCpu.push_back(v["idle_frames_cpu_ms"]);
         }
         if (ratios.empty()) continue;
         const double ratio = Median(ratios);
@@ -322,8 +335,12 @@ int main(int argc, char** argv) {
                     Median(firstImports), Median(firstRatios));
         // On a machine shared with other work the process gets a share of the cores: then the
         // processor time both sides spend decides the wall time more than their parallelism.
-        std::printf("%s: processor time (all threads) import %.1f ms / baseline %.1f ms = %.2f\n", name.c_str(),
-                    Median(importCpu), Median(baselineCpu), Median(importCpu) / Median(baselineCpu));
+        // Frames run back to back here; of the import's processor time, this much is what as many
+        // frames without an import cost (rendering the empty stage), which a 30 fps host spreads out.
+        std::printf("%s: processor time (all threads) import %.1f ms / baseline %.1f ms = %.2f; of it %.1f ms is "
+                    "what as many idle frames cost\n",
+                    name.c_str(), Median(importCpu), Median(baselineCpu), Median(importCpu) / Median(baselineCpu),
+                    Median(frameCpu));
         if (!soak) continue;
         const std::string line = RunChild(argv[0], {"--soak-child", name});
         auto v = ParseLine(line);

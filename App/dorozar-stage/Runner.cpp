@@ -151,6 +151,7 @@ int Runner::Run() {
     if (!options_.realtime) {
         runtime->GetTime().SetRealClock([&simulatedSeconds] { return simulatedSeconds; });
         runtime->GetTime().SetRepeatable(true);
+        runtime->Service<Engine::WorkerPool>().HoldJobs(true);
     }
 
     using Clock = std::chrono::steady_clock;
@@ -193,8 +194,8 @@ int Runner::Run() {
             std::this_thread::sleep_until(due);
             due += fixedDuration;
         }
-        // Background work (imports, image loads) finishes before the frame in a fixed-step run,
-        // so what it delivers arrives on the same frame every time.
+        // Background work (imports, image loads) runs between frames in a fixed-step run, so
+        // what it delivers arrives on the same frame every time.
         if (!options_.realtime) runtime->Service<Engine::WorkerPool>().WaitIdle();
         stage_run_frame(handle.get(), step);
         if (options_.realtime) {

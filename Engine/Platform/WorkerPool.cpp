@@ -35,9 +35,20 @@ void WorkerPool::Submit(std::function<void()> job) {
     wake_.notify_one();
 }
 
+void WorkerPool::HoldJobs(bool hold) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = hold;
+    }
+    wake_.notify_all();
+}
+
 void WorkerPool::WaitIdle() {
     std::unique_lock lock(mutex_);
+    draining_ = true;
+    wake_.notify_all();
     idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && running_ == 0); });
+    draining_ = false;
 }
 
 void WorkerPool::Run() {
@@ -48,7 +59,7 @@ void WorkerPool::Run() {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && (!held_ || draining_)); });
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();

@@ -23,6 +23,10 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Submit(std::function<void()> job);
+    // Held jobs start only inside WaitIdle. A fixed-step run holds them: a job submitted in a
+    // frame could otherwise finish, and deliver, within that frame or after it, as the threads
+    // happen to be scheduled.
+    void HoldJobs(bool hold);
     // Blocks until every job submitted so far has run (what they posted is then queued), so a
     // fixed-step run sees background work finish on the same frame every time.
     void WaitIdle();
@@ -39,6 +43,8 @@ private:
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;
     bool stopping_ = false;
+    bool held_ = false;
+    bool draining_ = false;
 };
 
 } // namespace Engine

@@ -200,7 +200,7 @@ TEST_F(AvatarLoadTest, LoadingBytesAnswersThroughTheCallbacks) {
     EXPECT_EQ(loaded + failed, 0);
 
     rig->Loader().LoadVrmAsync(ReadFileBytes(StageRig::SampleAvatar()), onLoaded, onError, true);
-    for (int frame = 0; frame < StageRig::maxLoadFrames && loaded + failed == 0; ++frame) rig->Frames(1);
+    ASSERT_TRUE(rig->RunUntil([&] { return loaded + failed > 0; }));
     rig->Frames(10);
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(failed, 0);
@@ -224,15 +224,16 @@ TEST_F(AvatarLoadTest, ABuildFailureAnswersTheFailureAndLeavesNoAvatar) {
     const std::string path = StageRig::SampleAvatar().string();
     rig->Queue("Avatar", "LoadVRMFromPath", path);
     bool destroyed = false;
-    for (int frame = 0; frame < StageRig::maxLoadFrames && rig->LoadAnswers() == 1; ++frame) {
-        rig->Frames(1);
-        if (destroyed) continue;
-        for (auto* object : rig->Runtime().Objects())
-            if (isNew(object) && object != listener) {
-                rig->Runtime().Destroy(*object);
-                destroyed = true;
-            }
-    }
+    rig->Frames(1);
+    ASSERT_TRUE(rig->RunUntil([&] {
+        if (!destroyed)
+            for (auto* object : rig->Runtime().Objects())
+                if (isNew(object) && object != listener) {
+                    rig->Runtime().Destroy(*object);
+                    destroyed = true;
+                }
+        return rig->LoadAnswers() > 1;
+    }));
     ASSERT_TRUE(destroyed) << "the build made no root object before it ended";
     rig->Frames(10);
     EXPECT_EQ(rig->StringArgs("onFailedToLoadVrmFromPath"), std::vector<std::string>{path});

@@ -4,6 +4,7 @@
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
 #include "Scripts/MainCameraScript.h"
+#include "Tests/Support/Wait.h"
 #include "Vrm/SpringBone/VRMSpringBone.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -66,22 +67,20 @@ std::size_t StageRig::LoadAnswers() const {
     return answers;
 }
 
-bool StageRig::WaitForLoadAnswers(std::size_t count) {
-    for (int frame = 0; frame < maxLoadFrames; ++frame) {
-        if (LoadAnswers() >= count) return true;
+bool StageRig::RunUntil(const std::function<bool()>& done) {
+    return StageTest::WaitUntil(done, [this] {
         Frames(1);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return LoadAnswers() >= count;
+    });
+}
+
+bool StageRig::WaitForLoadAnswers(std::size_t count) {
+    return RunUntil([&] { return LoadAnswers() >= count; });
 }
 
 bool StageRig::WaitForFileReads() {
     Frames(1); // delivers the queued messages
-    for (int frame = 0; frame < maxLoadFrames && Loader().ReadingFiles(); ++frame) {
-        Frames(1);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return !Loader().ReadingFiles();
+    return RunUntil([this] { return !Loader().ReadingFiles(); });
 }
 
 std::string StageRig::LoadFile(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,6 @@ class Transform;
 class StageRig {
 public:
     static constexpr float step = 1.0f / 30.0f;
-    // The importer works on threads in real time; this many frames (each with a short pause)
-    // bound every wait for a load's answer.
-    static constexpr int maxLoadFrames = 20000;
 
     StageRig();
     ~StageRig();
@@ -42,12 +40,15 @@ public:
     void Queue(const std::string& object, const std::string& method, const std::string& text = "");
     void Frames(int count = 1, float delta = step);
 
+    // Runs frames, each with a short pause (the importer works on threads in real time), until
+    // `done()` holds before a frame; false when the time limit for a wait passed first.
+    bool RunUntil(const std::function<bool()>& done);
     // Calls that answer a file load (loaded or failed, plain or encrypted).
     std::size_t LoadAnswers() const;
-    // Runs frames until the host holds `count` load answers in all; false when the bound ran out.
+    // Runs frames until the host holds `count` load answers in all; false when the time ran out.
     bool WaitForLoadAnswers(std::size_t count);
     // Runs frames until the loader has read and parsed every file it was asked for (a file that
-    // fails there gets no answer); false when the bound ran out.
+    // fails there gets no answer); false when the time ran out.
     bool WaitForFileReads();
     // LoadVRMFromPath and the frames until its answer; the answer's method name ("" when none came).
     std::string LoadFile(const std::filesystem::path& path);

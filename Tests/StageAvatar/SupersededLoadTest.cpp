@@ -1,5 +1,6 @@
 #include "StageRig.h"
 
+#include "Engine/Platform/WorkerPool.h"
 #include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,33 +79,45 @@ TEST_F(SupersededLoadTest, TwoLoadsInOneFrameAnswerOnceEachAndTheLaterOneStays) 
     ExpectOnlyTheNewerAvatar();
 }
 
-// The second request arrives at every stage of the first build: before its first step, while it
-// decodes, while it uploads, after it finished. Whatever the timing, each request gets one
-// answer, a success of the first comes before the second starts, and the second stays.
+// The second request arrives at every stage of the first build: in the frame of the first
+// request, while its file is read, before the build's first step, once the build holds GPU
+// objects, half-way through them, after it answered. Whatever the timing (a busy machine may
+// pass several of these in one frame), each request gets one answer, a success of the first
+// comes before the second starts, and the second stays.
 TEST_F(SupersededLoadTest, AtAnyPointOfTheEarlierBuildEachLoadAnswersOnce) {
+    // A small picture: the frames that draw the avatar are most of this test's time.
+    rig->Queue("MainCamera", "InitScreenResolution", R"({"width":90,"height":160})");
+    rig->Frames(1);
+    const Engine::GraphicsDevice& device = *rig->stage.Graphics();
+    baseline = device.LiveObjects();
     ASSERT_EQ(rig->LoadFile(first), "onVrmLoadedFromPath");
-    int buildFrames = 0;
-    {
-        rig->bridge.Clear();
-        rig->Queue("Avatar", "LoadVRMFromPath", first);
-        while (rig->LoadAnswers() == 0 && buildFrames < StageRig::maxLoadFrames) {
-            rig->Frames(1);
-            ++buildFrames;
-        }
-        ASSERT_EQ(rig->LoadAnswers(), 1u);
-    }
-    SCOPED_TRACE("a build takes " + std::to_string(buildFrames) + " frames");
-    std::vector<int> delays{0, 1, 2, 3};
-    for (int d = 4; d < buildFrames + 3; d = d * 3 / 2) delays.push_back(d);
-    delays.push_back(buildFrames - 1);
-    delays.push_back(buildFrames);
+    const std::size_t built = device.LiveObjects() - baseline;
+    ASSERT_GT(built, 1u);
+    // Once the file is read the build has begun, and the avatar on show is gone with its GPU
+    // objects: what is alive beyond the baseline is this build's.
+    auto building = [&](int frames) { return frames >= 1 && !rig->Loader().ReadingFiles(); };
+    struct Point {
+        const char* name;
+        std::function<bool(int frames)> reached;
+    };
+    const Point points[] = {
+        {"in the frame of the first request", [](int) { return true; }},
+        {"while its file is read", [](int frames) { return frames >= 1; }},
+        {"before the build's first step", building},
+        {"once the build holds GPU objects",
+         [&](int frames) { return building(frames) && device.LiveObjects() > baseline; }},
+        {"half-way through its GPU objects",
+         [&](int frames) { return building(frames) && device.LiveObjects() >= baseline + built / 2; }},
+        {"after it answered", [&](int) { return rig->LoadAnswers() > 0; }},
+    };
 
-    for (int delay : delays) {
-        SCOPED_TRACE("second load after " + std::to_string(delay) + " frames");
+    for (const Point& point : points) {
+        SCOPED_TRACE(std::string("second load ") + point.name);
         rig->bridge.Clear();
         announcements = 0;
         rig->Queue("Avatar", "LoadVRMFromPath", first);
-        rig->Frames(delay);
+        int frames = 0;
+        ASSERT_TRUE(rig->RunUntil([&] { return point.reached(frames++) || rig->LoadAnswers() > 0; }));
         const std::size_t answeredBefore = rig->LoadAnswers();
         rig->Queue("Avatar", "LoadVRMFromPath", second);
         ASSERT_TRUE(rig->WaitForLoadAnswers(2));
@@ -145,17 +159,28 @@ TEST_F(SupersededLoadTest, ClearingDuringABuildKeepsTheBuildAndItsAnswer) {
     ExpectOnlyTheNewerAvatar();
 }
 
-// The scene goes away under a build (the loader with it): the request still gets its one answer.
+// The scene goes away under a load (the loader with it), while the file is read or once the
+// build started: the request still gets its one answer.
 TEST_F(SupersededLoadTest, ASceneReloadDuringABuildAnswersItsFailure) {
-    rig->Queue("Avatar", "LoadVRMFromPath", first);
-    rig->Frames(2);
-    ASSERT_EQ(rig->LoadAnswers(), 0u);
-    rig->Runtime().LoadScene(rig->stage.Options().SceneFile());
-    ASSERT_TRUE(rig->WaitForLoadAnswers(1));
-    rig->Frames(20);
-    EXPECT_EQ(Answers(), Strings{"onFailedToLoadVrmFromPath " + first});
-    EXPECT_EQ(rig->Registry().Avatar(), nullptr);
-    EXPECT_EQ(rig->stage.Graphics()->LiveObjects(), baseline) << rig->stage.Graphics()->LiveObjectsReport();
+    auto& workers = rig->Runtime().Service<Engine::WorkerPool>();
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "while the file is read" : "once the build started");
+        rig->bridge.Clear();
+        // Held, the worker cannot have read the file yet.
+        workers.HoldJobs(reading);
+        rig->Queue("Avatar", "LoadVRMFromPath", first);
+        if (reading) rig->Frames(2);
+        else ASSERT_TRUE(rig->WaitForFileReads());
+        ASSERT_EQ(rig->LoadAnswers(), 0u);
+        ASSERT_EQ(rig->Loader().ReadingFiles(), reading);
+        rig->Runtime().LoadScene(rig->stage.Options().SceneFile());
+        workers.HoldJobs(false);
+        ASSERT_TRUE(rig->WaitForLoadAnswers(1));
+        rig->Frames(20);
+        EXPECT_EQ(Answers(), Strings{"onFailedToLoadVrmFromPath " + first});
+        EXPECT_EQ(rig->Registry().Avatar(), nullptr);
+        EXPECT_EQ(rig->stage.Graphics()->LiveObjects(), baseline) << rig->stage.Graphics()->LiveObjectsReport();
+    }
     EXPECT_EQ(rig->LoadFile(second), "onVrmLoadedFromPath") << "the new scene's loader works";
 }
 

@@ -35,7 +35,7 @@ TEST_F(FixtureSweep, EveryExternalFileLoadsOrFailsClearly) {
                 EXPECT_GT(std::string(e.what()).size(), 10u);
             }
             if (context) {
-                ASSERT_TRUE(RunUntilAnswered(answer)) << "no answer within " << MaxFrames << " frames";
+                ASSERT_TRUE(RunUntilAnswered(answer)) << "no answer in time";
                 EXPECT_EQ(answer.loaded + answer.failed, 1);
                 if (answer.loaded) {
                     ++loaded;

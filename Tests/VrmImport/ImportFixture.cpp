@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 
 #include "Engine/Rendering/RenderSystem.h"
+#include "Tests/Support/Wait.h"
 
 #include <chrono>
 #include <fstream>
@@ -59,13 +60,12 @@ std::unique_ptr<Vrm::ImporterContext> ImportTest::Start(const std::vector<std::u
 }
 
 bool ImportTest::RunUntilAnswered(const Answer& answer) {
-    for (int frame = 0; frame < MaxFrames; ++frame) {
-        if (answer.loaded + answer.failed > 0) return true;
-        runtime->RunFrame(1.0f / 30.0f);
-        // Workers decode in real time while frames here are nearly free.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return answer.loaded + answer.failed > 0;
+    return StageTest::WaitUntil([&] { return answer.loaded + answer.failed > 0; },
+                                [this] {
+                                    runtime->RunFrame(1.0f / 30.0f);
+                                    // Workers decode in real time while frames here are nearly free.
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                });
 }
 
 void ImportTest::RunFrames(int frames) {
@@ -75,7 +75,7 @@ void ImportTest::RunFrames(int frames) {
 std::unique_ptr<Vrm::ImporterContext> ImportTest::Load(const std::filesystem::path& path) {
     Answer answer;
     auto context = Start(ReadFile(path), answer);
-    EXPECT_TRUE(RunUntilAnswered(answer)) << path << " did not finish within " << MaxFrames << " frames";
+    EXPECT_TRUE(RunUntilAnswered(answer)) << path << " did not finish in time";
     EXPECT_EQ(answer.loaded, 1) << path << ": " << answer.Message();
     EXPECT_EQ(answer.failed, 0);
     return context;

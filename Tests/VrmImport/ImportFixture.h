@@ -36,8 +36,6 @@ struct Answer {
 // with no GL object alive.
 class ImportTest : public ::testing::Test {
 protected:
-    static constexpr int MaxFrames = 20000; // each frame also sleeps a millisecond: about 20 s at most
-
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;
@@ -45,7 +43,7 @@ protected:
 
     // Parses and starts the build; the answer lands in `answer`. Parse failures are thrown.
     std::unique_ptr<Vrm::ImporterContext> Start(const std::vector<std::uint8_t>& bytes, Answer& answer);
-    // Runs frames until `answer` has one, within MaxFrames. False when the limit was hit.
+    // Runs frames until `answer` has one; false when the time limit for a wait passed first.
     bool RunUntilAnswered(const Answer& answer);
     void RunFrames(int frames);
     // Start + RunUntilAnswered; fails the test unless the file loaded.

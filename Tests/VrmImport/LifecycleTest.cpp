@@ -2,6 +2,7 @@
 
 #include "Vrm/Parse/ImportError.h"
 
+#include "Engine/Platform/WorkerPool.h"
 #include "Engine/Rendering/Renderer.h"
 
 #include <algorithm>
@@ -52,15 +53,20 @@ TEST_F(Lifecycle, DisposeFreesEveryGlObjectAtOnce) {
 }
 
 // A second load disposes the first while it is still building: the first answers once, with
-// the disposal, and leaves nothing behind; the second loads.
+// the disposal, and leaves nothing behind; the second loads. The workers wait until then, as
+// they are still decoding on an idle machine: on a busy one they could finish first, and
+// the build with them.
 TEST_F(Lifecycle, DisposingABuildInProgressAnswersItOnce) {
+    auto& workers = runtime->Service<Engine::WorkerPool>();
     for (int framesBeforeDispose : {0, 1, 3}) {
         SCOPED_TRACE(framesBeforeDispose);
         Answer first, second;
+        workers.HoldJobs(true);
         auto context = Start(godette, first);
         RunFrames(framesBeforeDispose);
         ASSERT_EQ(first.loaded + first.failed, 0) << "the build finished before it could be disposed";
         context->Dispose();
+        workers.HoldJobs(false);
         auto next = Start(godette, second);
         ASSERT_TRUE(RunUntilAnswered(second));
         RunFrames(3);

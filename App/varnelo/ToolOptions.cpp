@@ -22,17 +22,24 @@ const char* const ToolUsage = "usage: varnelo [--base URL] [--token ACCESS_TOKEN
                               "  revoke                     revoke the tokens of --token\n"
                               "  decrypt PATH -o OUT        decrypt an item file with the settings' password\n"
                               "--token - reads the access token from standard input; without --token it is\n"
-                              "VARNELO_ACCESS_TOKEN. refresh without a token reads VARNELO_REFRESH_TOKEN.\n";
+                              "VARNELO_ACCESS_TOKEN. refresh without a token reads VARNELO_REFRESH_TOKEN.\n"
+                              "After -- every word is an argument (a token or id that starts with a dash).\n";
 
 ToolOptions ToolOptions::Parse(int argc, char** argv) {
     ToolOptions options;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) throw UsageError(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--help" || arg == "-h") options.help = true;
+        // Tokens and ids may start with a dash: after "--" every word is an argument.
+        if (optionsEnded) {
+            if (options.command.empty()) options.command = arg;
+            else options.arguments.push_back(arg);
+        } else if (arg == "--") optionsEnded = true;
+        else if (arg == "--help" || arg == "-h") options.help = true;
         else if (arg == "--version") options.version = true;
         else if (arg == "--base") options.base = value();
         else if (arg == "--token") options.token = value();

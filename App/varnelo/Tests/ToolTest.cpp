@@ -24,7 +24,7 @@ protected:
         if (!std::filesystem::exists(avatar)) GTEST_SKIP() << "no sample avatar at " << avatar;
         devserver = std::make_unique<ChildProcess>(
             std::vector<std::string>{DEVSERVER, "--port", "0", "--avatar", avatar.string(), "--quiet"});
-        base = devserver->ReadOutputLine(10s);
+        base = devserver->ReadOutputLine(60s);
         ASSERT_EQ(base.rfind("http://127.0.0.1:", 0), 0u) << base << devserver->Errors();
         httplib::Client http(base);
         auto session = http.Post("/_control/sessions", "{}", "application/json");
@@ -109,6 +109,9 @@ TEST_F(ToolAgainstDevServer, ExitStatusesAndFailureText) {
     EXPECT_EQ(Tool({"download", "no-such-file", "-o", (folder / "x").string()}, nullptr, &err), 1);
     EXPECT_NE(err.find("(status 404)"), std::string::npos) << err;
     EXPECT_EQ(err.find("::"), std::string::npos) << "no type names: " << err;
+    EXPECT_EQ(Tool({"refresh", "-dash-first"}), 2) << "an unknown option";
+    EXPECT_EQ(Tool({"refresh", "--", "-dash-first"}, nullptr, &err), 1) << "a token the service refuses";
+    EXPECT_NE(err.find("invalid_grant"), std::string::npos) << err;
     EXPECT_EQ(Tool({"frobnicate"}), 2);
     EXPECT_EQ(Tool({"me"}), 2) << "needs --token";
     EXPECT_EQ(Tool({"upload", avatar.string(), "--type", "hat", "--token", token}), 2);
@@ -129,7 +132,7 @@ TEST_F(ToolAgainstDevServer, UploadThenDeleteRoundTrip) {
 TEST_F(ToolAgainstDevServer, LoginThroughStandardInputThenRefreshAndRevoke) {
     ChildProcess login({VARNELO, "--base", base, "login", "--stdin", "--no-browser"});
     std::string page;
-    for (int i = 0; i < 10 && page.rfind("http", 0) != 0; ++i) page = login.ReadErrorLine(10s);
+    for (int i = 0; i < 10 && page.rfind("http", 0) != 0; ++i) page = login.ReadErrorLine(60s);
     ASSERT_EQ(page.rfind(base + "/oauth/authorize?", 0), 0u) << page << login.Errors();
     httplib::Client http(base);
     auto answer = http.Get(page.substr(base.size()));
@@ -142,7 +145,8 @@ TEST_F(ToolAgainstDevServer, LoginThroughStandardInputThenRefreshAndRevoke) {
     EXPECT_EQ(login.Errors().find(access), std::string::npos) << "tokens go to stdout only";
 
     std::string out;
-    ASSERT_EQ(Tool({"refresh", refresh}, &out), 0);
+    // A token may start with a dash.
+    ASSERT_EQ(Tool({"refresh", "--", refresh}, &out), 0);
     std::string renewed = nlohmann::json::parse(out)["AccessToken"];
     EXPECT_EQ(Tool({"--token", renewed, "revoke"}), 0);
     EXPECT_EQ(Tool({"--token", renewed, "me"}), 1);

@@ -6,6 +6,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Platform/SystemBrowser.h"
+#include "Tests/Support/Wait.h"
 #include "Tools/varnelo-devserver/DevServer.h"
 #include "Tools/varnelo-devserver/SettingsFile.h"
 
@@ -53,17 +54,15 @@ protected:
         Engine::SystemBrowser::Of(runtime).SetOpener([this](const std::string& url) { opened.push_back(url); });
     }
 
-    // Frames until `done` holds; at most `maxFrames`, the hard bound of every test. Transfers and
-    // the decrypting workers move in real time, so a frame without transfers sleeps a little.
-    bool RunUntil(const std::function<bool()>& done, int maxFrames = 1500) {
+    // Frames until `done` holds, within the time limit for a wait. Transfers and the decrypting
+    // workers move in real time, so a frame without transfers sleeps a little.
+    bool RunUntil(const std::function<bool()>& done) {
         auto& pump = Engine::WebRequestSystem::Install(runtime);
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
+        return StageTest::WaitUntil(done, [&] {
             runtime.RunFrame(1.0f / 60.0f);
             if (pump.ActiveCount() > 0) pump.WaitForActivity(std::chrono::milliseconds(10));
             else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        });
     }
 
     Engine::Runtime runtime;

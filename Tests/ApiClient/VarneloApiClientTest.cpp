@@ -3,6 +3,7 @@
 #include "ApiClient/V1/Result/ApiFailureException.h"
 #include "ApiClient/V1/Result/PexLicenseMetadata.h"
 #include "ApiClient/V1/Result/VrmLicenseMetadata.h"
+#include "Tests/Support/Wait.h"
 
 #include <functional>
 #include <sstream>
@@ -287,15 +288,14 @@ TEST_F(Operations, DownloadReportsProgressOncePerFrameUntilItFinishes) {
     EXPECT_EQ(handle->CurrentProgress(), 0.0f) << "reported inside the call, before any byte arrived";
     std::vector<float> reports;
     handle->On([](const std::vector<std::uint8_t>&) {}, nullptr, [&](float v) { reports.push_back(v); });
-    int frames = 0;
     bool transferDone = false;
     auto& pump = Engine::WebRequestSystem::Install(runtime);
-    while (handle->KeepWaiting() && frames < 1500) {
+    const auto end = std::chrono::steady_clock::now() + StageTest::Scaled(StageTest::WaitLimit);
+    while (handle->KeepWaiting() && std::chrono::steady_clock::now() < end) {
         const std::size_t before = reports.size();
         runtime.RunFrame(1.0f / 60);
         if (pump.ActiveCount() > 0) pump.WaitForActivity(std::chrono::milliseconds(10));
         else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ++frames;
         // One report in every frame until the transfer finishes, none after it (while the file
         // is decrypted).
         ASSERT_LE(reports.size() - before, 1u);

@@ -92,7 +92,7 @@ TEST_F(CoordinatorOnTheJvm, AStoredTokenLinksAndTheJavaHostGetsProfileItemsAndAv
     EXPECT_EQ(Calls().back(), JavaCall("onReceivedItems", stage->StandInBody("/user/items")));
 
     stage->Send("LoadVRMFromNative", AvatarFileId);
-    ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoaded") + Count("onFailedToLoadVrm") > 0; }, 20000));
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoaded") + Count("onFailedToLoadVrm") > 0; }));
     EXPECT_EQ(Calls().back(), JavaCall("onVrmLoaded", AvatarFileId));
     EXPECT_EQ(Calls().size(), 5u);
     EXPECT_NE(stage->Registry().Avatar(), nullptr);
@@ -134,7 +134,7 @@ TEST_F(CoordinatorOnTheJvm, AThrowingJavaHostIsIgnoredOnTheHandOversAndLoggedOth
     if (std::filesystem::exists(SampleAvatar())) {
         JniTest::FailOn("onVrmLoaded");
         stage->Send("LoadVRMFromNative", AvatarFileId);
-        ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoaded") > 0; }, 20000));
+        ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoaded") > 0; }));
         stage->Settle();
         EXPECT_EQ(Entries(stage->Log(), "host refused onVrmLoaded"), 1u);
         EXPECT_EQ(Count("onFailedToLoadVrm"), 0u);

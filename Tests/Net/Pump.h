@@ -2,21 +2,20 @@
 
 #include "Engine/Core/Runtime.h"
 #include "Engine/Net/WebRequestSystem.h"
+#include "Tests/Support/Wait.h"
 
 #include <functional>
 
 namespace NetTests {
 
-// Runs frames until `done` holds, at most `maxFrames` (the hard upper bound of a test); between
-// frames it waits for network activity for up to 10 ms. Returns whether `done` held.
-inline bool RunUntil(Engine::Runtime& runtime, const std::function<bool()>& done, int maxFrames = 1500) {
+// Runs frames until `done` holds; between frames it waits for network activity for up to 10 ms.
+// False when the time limit for a wait passed first.
+inline bool RunUntil(Engine::Runtime& runtime, const std::function<bool()>& done) {
     auto& pump = Engine::WebRequestSystem::Install(runtime);
-    for (int i = 0; i < maxFrames; ++i) {
-        if (done()) return true;
+    return StageTest::WaitUntil(done, [&] {
         runtime.RunFrame(1.0f / 60.0f);
         pump.WaitForActivity(std::chrono::milliseconds(10));
-    }
-    return done();
+    });
 }
 
 } // namespace NetTests

@@ -58,9 +58,10 @@ std::string PuppetStage::LoadFile(const std::filesystem::path& path) {
     const std::size_t loadedBefore = bridge.CallsOf("onVrmLoadedFromPath").size();
     const std::size_t failedBefore = bridge.CallsOf("onFailedToLoadVrmFromPath").size();
     Queue("Avatar", "LoadVRMFromPath", path.string());
-    // Frames here are nearly free while the workers decode in real time; 20000 frames of a
-    // millisecond's pause bound the wait.
-    for (int frame = 0; frame < 20000; ++frame) {
+    // Frames here are nearly free while the workers decode in real time: each has a short
+    // pause, and the clock bounds the wait, generously for a busy machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < end) {
         Frames(1);
         if (bridge.CallsOf("onVrmLoadedFromPath").size() > loadedBefore) return "";
         if (bridge.CallsOf("onFailedToLoadVrmFromPath").size() > failedBefore) return "failed to load " + path.string();

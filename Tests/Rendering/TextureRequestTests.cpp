@@ -7,6 +7,7 @@
 #include "Engine/Rendering/TextureRequest.h"
 #include "Engine/Rendering/UiCanvas.h"
 #include "Engine/Rendering/UiImage.h"
+#include "Tests/Support/Wait.h"
 
 #include <stb/stb_image_write.h>
 
@@ -53,11 +54,10 @@ protected:
 
     // Frames until the request is done; bounded so a lost request fails instead of hanging.
     bool RunUntilDone(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
+        return StageTest::WaitUntil(done, [this] {
             RunFrames();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
+        });
     }
 
     fs::path dir_;

@@ -13,6 +13,7 @@
 #include "Engine/Screen/Screen.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/MainCameraScript.h"
+#include "Tests/Support/Wait.h"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
@@ -76,12 +77,12 @@ protected:
     void AwaitChange(const std::shared_ptr<Engine::Sprite>& before, const Engine::LogCapture& log,
                      const std::string& what) {
         const std::size_t errors = log.Count(Engine::LogLevel::Error);
-        for (int frame = 0; frame < 5000; ++frame) {
-            if (Sprite() != before || log.Count(Engine::LogLevel::Error) > errors) return;
-            rig->Frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ADD_FAILURE() << what << ": neither a picture nor an error came";
+        if (!StageTest::WaitUntil([&] { return Sprite() != before || log.Count(Engine::LogLevel::Error) > errors; },
+                                  [this] {
+                                      rig->Frames(1);
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                  }))
+            ADD_FAILURE() << what << ": neither a picture nor an error came";
     }
 
     Colour PixelAt(int x, int y) {

@@ -88,7 +88,7 @@ TEST_F(CoordinatorTest, AStoredTokenLinksTheAccountAndTheHostGetsProfileItemsAnd
     ASSERT_EQ(fileId, AvatarFileId);
     ASSERT_EQ(stage->Registry().Avatar(), nullptr);
     stage->Send("LoadVRMFromNative", fileId);
-    ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoaded") + Count("onFailedToLoadVrm") > 0; }, 20000));
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoaded") + Count("onFailedToLoadVrm") > 0; }));
     EXPECT_EQ(Calls(), (Names{"onRequestLoadRefreshToken", "onRequestStoreRefreshToken",
                               "onReceiveUserProfileFromOmbra", "onReceivedItems", "onVrmLoaded"}));
     EXPECT_EQ(TextOf("onVrmLoaded"), fileId);

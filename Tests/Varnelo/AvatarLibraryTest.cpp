@@ -68,7 +68,7 @@ TEST_F(CoordinatorTest, AnAvatarTheLoaderFailsThroughItsCallbackIsReportedOnceWi
     ASSERT_EQ(Count("onVrmLoaded") + Count("onFailedToLoadVrm"), 0u);
     // The host switches to a local avatar before that: the loader fails the download's build.
     stage->Runtime().SendMessage("Avatar", "LoadVRMFromPath", SampleAvatar().string());
-    ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoadedFromPath") > 0; }, 20000));
+    ASSERT_TRUE(stage->RunUntil([&] { return Count("onVrmLoadedFromPath") > 0; }));
     stage->Settle();
     ASSERT_EQ(Count("onFailedToLoadVrm"), 1u);
     EXPECT_EQ(TextOf("onFailedToLoadVrm"), AvatarFileId);
@@ -163,7 +163,7 @@ TEST_F(CoordinatorTest, TwoDownloadsAreEachReportedOnceWithTheirOwnFileId) {
             for (const auto& call : bridge.CallsOf(method)) n += std::get<std::string>(call.args.at(0)) == fileId;
         return n;
     };
-    ASSERT_TRUE(stage->RunUntil([&] { return reported(AvatarFileId) > 0 && reported("file-second") > 0; }, 20000));
+    ASSERT_TRUE(stage->RunUntil([&] { return reported(AvatarFileId) > 0 && reported("file-second") > 0; }));
     stage->Settle();
     EXPECT_EQ(reported(AvatarFileId), 1u);
     EXPECT_EQ(reported("file-second"), 1u);

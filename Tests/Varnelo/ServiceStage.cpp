@@ -9,6 +9,7 @@
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/MainCameraScript.h"
 #include "Scripts/Varnelo/VarneloClient.h"
+#include "Tests/Support/Wait.h"
 #include "Tools/varnelo-devserver/SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -92,27 +93,23 @@ void ServiceStage::Frames(int count) {
     for (int i = 0; i < count; ++i) stage_->RunFrame(Step);
 }
 
-bool ServiceStage::RunUntil(const std::function<bool()>& done, int maxFrames) {
+bool ServiceStage::RunUntil(const std::function<bool()>& done) {
     auto& pump = Engine::WebRequestSystem::Install(Runtime());
-    for (int frame = 0; frame < maxFrames; ++frame) {
-        if (done()) return true;
+    return StageTest::WaitUntil(done, [&] {
         stage_->RunFrame(Step);
         // Transfers and the importer's workers move in real time; frames alone would race ahead.
         if (pump.ActiveCount() > 0) pump.WaitForActivity(std::chrono::milliseconds(5));
         else std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    });
 }
 
-void ServiceStage::Settle(int maxFrames) {
+void ServiceStage::Settle() {
     auto& pump = Engine::WebRequestSystem::Install(Runtime());
     int quiet = 0;
-    RunUntil(
-        [&] {
-            quiet = pump.ActiveCount() == 0 ? quiet + 1 : 0;
-            return quiet > 10;
-        },
-        maxFrames);
+    RunUntil([&] {
+        quiet = pump.ActiveCount() == 0 ? quiet + 1 : 0;
+        return quiet > 10;
+    });
 }
 
 VarneloDevServer::DevServer::Tokens ServiceStage::IssueTokens(int userId) {

@@ -56,11 +56,11 @@ public:
     void SendTo(const std::string& object, const std::string& method, const std::string& text = "");
 
     void Frames(int count);
-    // Frames until `done` holds, at most `maxFrames` (every wait's hard bound).
-    bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000);
-    // Frames until ten frames in a row had no transfer in flight (at most `maxFrames`), so that
-    // whatever the answers set off has run.
-    void Settle(int maxFrames = 600);
+    // Frames until `done` holds; false when the time limit for a wait passed first.
+    bool RunUntil(const std::function<bool()>& done);
+    // Frames until ten frames in a row had no transfer in flight, so that whatever the answers
+    // set off has run.
+    void Settle();
 
     // A session of the stand-in, as if the user had signed in elsewhere.
     VarneloDevServer::DevServer::Tokens IssueTokens(int userId = 1);

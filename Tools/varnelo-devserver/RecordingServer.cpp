@@ -87,8 +87,11 @@ int RecordingServer::Start(int port) {
     port_ = port == 0 ? bind_to_any_port("127.0.0.1") : (bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
     thread_ = std::thread([this] { listen_after_bind(); });
-    // Until the loop runs, stop() would not reach it: wait for it (bounded).
-    for (int i = 0; i < 5000 && !is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Until the loop runs, stop() would not reach it: wait for it (bounded, generously for a busy
+    // machine).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!is_running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!is_running()) throw std::runtime_error("the server thread did not start");
     return port_;
 }

@@ -23,7 +23,7 @@ TEST(DevServerCommand, ServesTheSampleAvatarByDefaultAndRefusesUnknownFaultKeys)
     const std::filesystem::path avatar = STAGE_BINARY_DIR "/assets/SampleAvatar.vrm";
     if (!std::filesystem::exists(avatar)) GTEST_SKIP() << "no sample avatar at " << avatar;
     ChildProcess server({DEVSERVER, "--port", "0", "--quiet"});
-    const std::string base = server.ReadOutputLine(10s);
+    const std::string base = server.ReadOutputLine(60s);
     ASSERT_EQ(base.rfind("http://127.0.0.1:", 0), 0u) << base << server.Errors();
     httplib::Client http(base);
     auto session = http.Post("/_control/sessions", "{}", "application/json");

@@ -9,11 +9,13 @@ import sys
 import tempfile
 
 source, build = sys.argv[1], sys.argv[2]
+scale = int(sys.argv[3]) if len(sys.argv) > 3 else 1
 with tempfile.TemporaryDirectory(prefix="demo-secrets-") as scratch:
     scratch = pathlib.Path(scratch)
     out, told = scratch / "out", scratch / "secrets.json"
     env = dict(os.environ, DEMO_OUT=str(out), DEMO_SECRETS=str(told))
-    run = subprocess.run([f"{source}/Tools/run-demo", build], cwd=source, env=env, capture_output=True, timeout=540)
+    run = subprocess.run([f"{source}/Tools/run-demo", build], cwd=source, env=env, capture_output=True,
+                         timeout=540 * scale)
     if run.returncode != 0:
         sys.exit(f"the demo failed ({run.returncode}):\n{run.stdout.decode()}\n{run.stderr.decode()}")
 

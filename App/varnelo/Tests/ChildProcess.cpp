@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -23,8 +25,19 @@ void Pipe(int fds[2]) {
 
 } // namespace
 
-ChildProcess::ChildProcess(std::vector<std::string> argv) {
+ChildProcess::ChildProcess(std::vector<std::string> argv, const std::vector<std::string>& environment) {
     argv = StageTest::WithEmulator(std::move(argv));
+    std::vector<char*> envp;
+    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view own(*entry);
+        const auto replaced = [&](const std::string& given) {
+            const auto name = given.substr(0, given.find('=') + 1);
+            return own.starts_with(name);
+        };
+        if (std::none_of(environment.begin(), environment.end(), replaced)) envp.push_back(*entry);
+    }
+    envp.push_back(nullptr);
     int in[2], out[2], err[2];
     Pipe(in);
     Pipe(out);
@@ -37,7 +50,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    int error = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    int error = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

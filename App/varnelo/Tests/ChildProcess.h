@@ -7,7 +7,8 @@
 // A program run with its standard streams on pipes, killed if it outlives its deadline.
 class ChildProcess {
 public:
-    explicit ChildProcess(std::vector<std::string> argv);
+    // `environment` entries (NAME=VALUE) are added to this process's own for the program.
+    explicit ChildProcess(std::vector<std::string> argv, const std::vector<std::string>& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -41,11 +41,9 @@ protected:
     // `environment` entries are NAME=VALUE; `input` goes to its standard input.
     int Tool(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr,
              const std::string& input = "", const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> argv{"/usr/bin/env"};
-        argv.insert(argv.end(), environment.begin(), environment.end());
-        argv.insert(argv.end(), {VARNELO, "--base", base});
+        std::vector<std::string> argv{VARNELO, "--base", base};
         argv.insert(argv.end(), args.begin(), args.end());
-        ChildProcess tool(argv);
+        ChildProcess tool(argv, environment);
         if (!input.empty()) tool.WriteInput(input);
         tool.CloseInput();
         int status = tool.Wait(60s);

@@ -3,6 +3,7 @@
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
 #include "Scripts/Varnelo/VarneloClient.h"
+#include "Tests/Support/Emulation.h"
 
 #include <fstream>
 #include <iterator>
@@ -92,24 +93,29 @@ TEST_F(CoordinatorTest, AFileThatDoesNotDownloadOrDoesNotParseEndsWithoutABridge
     } failures[] = {{"file-unknown", "(status 404)"}, {AvatarFileId, "padding check failed"}};
     for (const auto& failure : failures) {
         const std::size_t logged = stage->Log().Entries().size();
+        const auto warnings = [&] {
+            std::vector<std::string> texts;
+            auto entries = stage->Log().Entries();
+            for (std::size_t n = logged; n < entries.size(); ++n)
+                if (entries[n].level == Engine::LogLevel::Warning) texts.push_back(entries[n].text);
+            return texts;
+        };
         stage->Send("LoadVRMFromNative", failure.fileId);
-        ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/files/" + failure.fileId).empty(); }));
+        // The decryption runs on a worker, after the transfer: the warning comes when it fails.
+        ASSERT_TRUE(stage->RunUntil([&] { return !warnings().empty(); })) << failure.fileId;
         stage->Settle();
-        std::vector<std::string> warnings;
-        auto entries = stage->Log().Entries();
-        for (std::size_t n = logged; n < entries.size(); ++n)
-            if (entries[n].level == Engine::LogLevel::Warning) warnings.push_back(entries[n].text);
-        ASSERT_EQ(warnings.size(), 1u) << failure.fileId;
-        EXPECT_NE(warnings[0].find("\"" + failure.fileId + "\""), std::string::npos) << warnings[0];
-        EXPECT_NE(warnings[0].find(failure.reason), std::string::npos) << warnings[0];
-        EXPECT_EQ(warnings[0].find("::"), std::string::npos) << "no type names: " << warnings[0];
+        ASSERT_EQ(warnings().size(), 1u) << failure.fileId;
+        const std::string warning = warnings()[0];
+        EXPECT_NE(warning.find("\"" + failure.fileId + "\""), std::string::npos) << warning;
+        EXPECT_NE(warning.find(failure.reason), std::string::npos) << warning;
+        EXPECT_EQ(warning.find("::"), std::string::npos) << "no type names: " << warning;
     }
 
     // The stand-in's prop file is no GLB: the loader refuses it at once, while being handed it.
     stage->Send("LoadVRMFromNative", "file-lantern");
-    ASSERT_TRUE(stage->RunUntil([&] { return !stage->RequestsTo("/files/file-lantern").empty(); }));
+    EXPECT_TRUE(stage->RunUntil([&] { return stage->Log().Contains("file-lantern"); }))
+        << "the refused file is named in the log";
     stage->Settle();
-    EXPECT_TRUE(stage->Log().Contains("file-lantern")) << "the refused file is named in the log";
 
     EXPECT_EQ(Calls(), linked);
     EXPECT_EQ(stage->Registry().Avatar(), nullptr);
@@ -145,13 +151,14 @@ TEST_F(CoordinatorTest, TwoDownloadsAreEachReportedOnceWithTheirOwnFileId) {
     std::ifstream in(SampleAvatar(), std::ios::binary);
     const std::vector<std::uint8_t> avatar((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     stage->Server().PutItemFile("file-second", avatar);
-    // The second download arrives well after the first.
+    // The second download arrives well after the first has downloaded and decrypted, also where the stage runs
+    // many times slower than natively.
     VarneloDevServer::Fault slow;
     slow.kind = VarneloDevServer::Fault::Kind::Slow;
     slow.method = "GET";
     slow.path = "/files/file-second";
     slow.chunks = 4;
-    slow.delayMs = 100;
+    slow.delayMs = 100 * StageTest::TimeScale;
     stage->Server().InjectFault(slow);
     stage->Frames(1);
     ASSERT_TRUE(LinkWithStoredToken());

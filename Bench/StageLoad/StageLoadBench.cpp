@@ -39,7 +39,9 @@ constexpr double goalMs = 1000.0 / 60;
 constexpr int framesAfterLoad = 30;
 constexpr int idleFrames = 90;
 constexpr int soakReloads = 40;
-constexpr int maxLoadFrames = 3000;
+// Back to back, a frame without an avatar takes a fraction of a millisecond: a count of frames
+// would give up on a parse that a loaded machine slows down.
+constexpr std::chrono::seconds maxLoadTime(120);
 
 const std::map<std::string, std::filesystem::path> Avatars = {
     {"Godette", std::filesystem::path(STAGE_SOURCE_DIR) / "../shared/fixtures/vrm/external/Godette_vrm_v4.vrm"},
@@ -104,8 +106,8 @@ public:
         const int before = host_.loaded + host_.failed;
         stage_send_message(handle_.get(), "Avatar", "LoadVRMFromPath", path.c_str());
         std::vector<double> frames;
-        while (host_.loaded + host_.failed == before && static_cast<int>(frames.size()) < maxLoadFrames)
-            frames.push_back(Frame());
+        const auto start = Clock::now();
+        while (host_.loaded + host_.failed == before && Clock::now() - start < maxLoadTime) frames.push_back(Frame());
         if (host_.failed > 0 || host_.loaded == before - host_.failed) return {};
         if (answerFrame) *answerFrame = frames.size() - 1;
         for (int i = 0; i < framesAfterLoad; ++i) frames.push_back(Frame());

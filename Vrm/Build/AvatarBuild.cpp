@@ -30,8 +30,11 @@ using Clock = std::chrono::steady_clock;
 
 // About a millisecond of copying on the software rasteriser.
 constexpr std::size_t UploadBytesPerStep = std::size_t(1) << 20;
-// Storage larger than that is made only this early in a step.
+// Storage larger than that is made only this early in a step; so is a first draw's piece, which
+// may leave the driver a program to compile.
 constexpr std::chrono::microseconds LargeAllocationLead(500);
+// A budget this long is a repeatable run's whole build, which time must not split.
+constexpr std::chrono::seconds WholeBuildBudget(60);
 
 bool UsesMipmaps(TextureFilter f) {
     return f == TextureFilter::NearestMipmapNearest || f == TextureFilter::LinearMipmapNearest ||
@@ -224,10 +227,16 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
 }
 
 bool AvatarBuild::StepPrograms(Clock::time_point deadline) {
+    // A long piece ends its step and one begins only early in a step, so no step holds two.
+    const bool spread = deadline - stepStart_ < WholeBuildBudget;
     while (!programsToCompile_.empty()) {
-        if (Clock::now() >= deadline) return false;
+        const auto start = Clock::now();
+        if (start >= deadline || (spread && start - stepStart_ > LargeAllocationLead)) return false;
         Engine::Renderer* renderer = programsToCompile_.back().Get();
-        if (renderer && Engine::RenderSystem::WarmUpNext(runtime_, *renderer, warmUpCursor_)) continue;
+        if (renderer && Engine::RenderSystem::WarmUpNext(runtime_, *renderer, warmUpCursor_)) {
+            if (spread && Clock::now() - start > LargeAllocationLead) return false;
+            continue;
+        }
         programsToCompile_.pop_back();
         warmUpCursor_ = 0;
     }

@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -53,7 +55,156 @@ bool IsVariableName(const std::string& name) {
                        [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); });
 }
 
+// One flag's handling: checks its value (absent when none was given) and stores it in the
+// options; the error text when the value will not do.
+using FlagError = std::optional<std::string>;
+struct Flag {
+    bool takesValue = true;
+    std::function<FlagError(const std::optional<std::string>& value, RunnerOptions& options)> apply;
+};
+
+// "--flag=value" as its flag and value.
+std::pair<std::string, std::optional<std::string>> SplitInlineValue(const std::string& arg) {
+    const auto eq = arg.find('=');
+    if (!arg.starts_with("--") || eq == std::string::npos) return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+Flag Switch(bool RunnerOptions::*member, std::string flag) {
+    return {false, [member, flag](const std::optional<std::string>& value, RunnerOptions& o) -> FlagError {
+                if (value) return flag + " takes no value";
+                o.*member = true;
+                return std::nullopt;
+            }};
+}
+
+template <class T> Flag NonEmptyText(std::optional<T> RunnerOptions::*member, std::string error) {
+    return {true, [member, error](const std::optional<std::string>& value, RunnerOptions& o) -> FlagError {
+                if (!value || value->empty()) return error;
+                o.*member = *value;
+                return std::nullopt;
+            }};
+}
+
+// Whole numbers from `lo` to `hi`.
+template <class T, class Member> Flag WholeNumber(Member RunnerOptions::*member, T lo, T hi, std::string error) {
+    return {true, [member, lo, hi, error](const std::optional<std::string>& value, RunnerOptions& o) -> FlagError {
+                T number{};
+                if (!value || !ParseNumber(*value, number) || number < lo || number > hi) return error;
+                o.*member = number;
+                return std::nullopt;
+            }};
+}
+
+Flag SizeFlag(std::string flag, PixelSize& (*target)(RunnerOptions&)) {
+    return {true, [flag, target](const std::optional<std::string>& value, RunnerOptions& o) -> FlagError {
+                PixelSize size;
+                if (!value || !ParseSize(*value, size))
+                    return flag + " needs WIDTHxHEIGHT, each from 1 to " + std::to_string(maxSide);
+                target(o) = size;
+                return std::nullopt;
+            }};
+}
+
+FlagError ParseFps(const std::optional<std::string>& value, RunnerOptions& o) {
+    double fps = 0;
+    if (!value || !ParseNumber(*value, fps) || !std::isfinite(fps) || fps <= 0) return "--fps needs a number above 0";
+    o.fps = fps;
+    return std::nullopt;
+}
+
+FlagError ParseVariable(const std::optional<std::string>& value, RunnerOptions& o) {
+    const auto eq = value ? value->find('=') : std::string::npos;
+    if (eq == std::string::npos || !IsVariableName(value->substr(0, eq)))
+        return "--var needs NAME=VALUE with a NAME of letters, digits and _";
+    o.variables[value->substr(0, eq)] = value->substr(eq + 1);
+    return std::nullopt;
+}
+
+FlagError ParseServiceBase(const std::optional<std::string>& value, RunnerOptions& o) {
+    if (!value || !(value->starts_with("http://") || value->starts_with("https://")) ||
+        value->find_first_of(" ?#") != std::string::npos)
+        return "--service-base needs an http:// or https:// URL without query";
+    std::string base = *value;
+    while (base.ends_with('/')) base.pop_back();
+    if (base.ends_with(':') || base.ends_with("://")) return "--service-base needs a host";
+    o.serviceBase = base;
+    return std::nullopt;
+}
+
+FlagError ParseBrowser(const std::optional<std::string>& value, RunnerOptions& o) {
+    if (!value || (*value != "system" && *value != "follow")) return "--browser needs system or follow";
+    o.browser = *value == "follow" ? SignInBrowser::Follow : SignInBrowser::System;
+    return std::nullopt;
+}
+
+// Adds the listed kinds ("all": every available one) to those already asked for.
+FlagError ParseTraces(const std::optional<std::string>& value, RunnerOptions& o, const TraceRegistry& registry) {
+    if (!value) return "--trace needs a list of trace kinds";
+    for (const auto& kind : SplitList(*value)) {
+        std::vector<std::string> kinds;
+        if (kind == "all") {
+            kinds = registry.Available();
+        } else if (registry.IsAvailable(kind)) {
+            kinds = {kind};
+        } else if (registry.IsPlanned(kind)) {
+            return "--trace " + kind + " is not available in this build yet";
+        } else {
+            return "--trace: unknown kind \"" + kind + "\" (known: " + registry.Describe() + ")";
+        }
+        for (auto& k : kinds)
+            if (std::find(o.traces.begin(), o.traces.end(), k) == o.traces.end()) o.traces.push_back(k);
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, Flag> Flags(const TraceRegistry& traceRegistry) {
+    const Flag help{false, [](const std::optional<std::string>&, RunnerOptions& o) -> FlagError {
+                        o.help = true;
+                        return std::nullopt;
+                    }};
+    return {
+        {"--help", help},
+        {"-h", help},
+        {"--realtime", Switch(&RunnerOptions::realtime, "--realtime")},
+        {"--fps-label", Switch(&RunnerOptions::fpsLabel, "--fps-label")},
+        {"--script", NonEmptyText(&RunnerOptions::script, "--script needs a file name or -")},
+        {"--scene", NonEmptyText(&RunnerOptions::scene, "--scene needs a file name")},
+        {"--avatar", NonEmptyText(&RunnerOptions::avatar, "--avatar needs a file name")},
+        {"--out", NonEmptyText(&RunnerOptions::out, "--out needs a directory")},
+        {"--settings", NonEmptyText(&RunnerOptions::settings, "--settings needs a file name")},
+        {"--frames", WholeNumber<std::int64_t>(&RunnerOptions::frames, 0, LastFrame,
+                                               "--frames needs a whole number from 0 to " + std::to_string(LastFrame))},
+        {"--every", WholeNumber<std::int64_t>(&RunnerOptions::every, 1, std::numeric_limits<std::int64_t>::max(),
+                                              "--every needs a whole number of at least 1")},
+        {"--seed", WholeNumber<std::uint32_t>(&RunnerOptions::seed, 0, std::numeric_limits<std::uint32_t>::max(),
+                                              "--seed needs a whole number from 0 to 4294967295")},
+        {"--fps", {true, ParseFps}},
+        {"--size", SizeFlag("--size", [](RunnerOptions& o) -> PixelSize& { return o.size; })},
+        {"--display", SizeFlag("--display", [](RunnerOptions& o) -> PixelSize& { return o.display.emplace(); })},
+        {"--var", {true, ParseVariable}},
+        {"--service-base", {true, ParseServiceBase}},
+        {"--browser", {true, ParseBrowser}},
+        {"--trace",
+         {true, [&traceRegistry](const std::optional<std::string>& value,
+                                 RunnerOptions& o) { return ParseTraces(value, o, traceRegistry); }}},
+    };
+}
+
 } // namespace
+
+RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, const TraceRegistry& traceRegistry) {
+    const std::map<std::string, Flag> flags = Flags(traceRegistry);
+    RunnerOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        auto [name, value] = SplitInlineValue(args[i]);
+        const auto flag = flags.find(name);
+        if (flag == flags.end()) return {std::nullopt, "unknown argument " + args[i]};
+        if (flag->second.takesValue && !value && i + 1 < args.size()) value = args[++i];
+        if (FlagError error = flag->second.apply(value, options)) return {std::nullopt, std::move(*error)};
+    }
+    return {options, {}};
+}
 
 std::string RunnerUsage() {
     return "usage: dorozar-stage [--avatar PATH] [--script FILE|-] [--frames N] [--fps F] [--realtime]\n"
@@ -80,117 +231,4 @@ std::string RunnerUsage() {
            "  --browser   how the sign-in page is shown: system (default; the redirect's query then comes\n"
            "              as OnAuthorizationCodeCallback to VarneloClientManager), or follow (fetched by the\n"
            "              runner, which passes the redirect on, for a page that approves at once)\n";
-}
-
-RunnerOptionsResult ParseRunnerOptions(const std::vector<std::string>& args, const TraceRegistry& traceRegistry) {
-    RunnerOptions options;
-    auto fail = [](std::string error) { return RunnerOptionsResult{std::nullopt, std::move(error)}; };
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string flag = args[i];
-        std::optional<std::string> inlineValue;
-        if (auto eq = flag.find('='); flag.starts_with("--") && eq != std::string::npos) {
-            inlineValue = flag.substr(eq + 1);
-            flag = flag.substr(0, eq);
-        }
-
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < args.size()) return args[++i];
-            return std::nullopt;
-        };
-        auto needValue = [&](std::string& out) {
-            auto v = value();
-            if (!v) return false;
-            out = *v;
-            return true;
-        };
-
-        std::string text;
-        if (flag == "--help" || flag == "-h") {
-            options.help = true;
-        } else if (flag == "--realtime") {
-            if (inlineValue) return fail("--realtime takes no value");
-            options.realtime = true;
-        } else if (flag == "--script") {
-            if (!needValue(text) || text.empty()) return fail("--script needs a file name or -");
-            options.script = text;
-        } else if (flag == "--frames") {
-            std::int64_t frames = 0;
-            if (!needValue(text) || !ParseNumber(text, frames) || frames < 0 || frames > LastFrame)
-                return fail("--frames needs a whole number from 0 to " + std::to_string(LastFrame));
-            options.frames = frames;
-        } else if (flag == "--fps") {
-            double fps = 0;
-            if (!needValue(text) || !ParseNumber(text, fps) || !std::isfinite(fps) || fps <= 0)
-                return fail("--fps needs a number above 0");
-            options.fps = fps;
-        } else if (flag == "--seed") {
-            std::uint32_t seed = 0;
-            if (!needValue(text) || !ParseNumber(text, seed))
-                return fail("--seed needs a whole number from 0 to 4294967295");
-            options.seed = seed;
-        } else if (flag == "--scene") {
-            if (!needValue(text) || text.empty()) return fail("--scene needs a file name");
-            options.scene = text;
-        } else if (flag == "--avatar") {
-            if (!needValue(text) || text.empty()) return fail("--avatar needs a file name");
-            options.avatar = text;
-        } else if (flag == "--size" || flag == "--display") {
-            PixelSize size;
-            if (!needValue(text) || !ParseSize(text, size))
-                return fail(flag + " needs WIDTHxHEIGHT, each from 1 to " + std::to_string(maxSide));
-            (flag == "--size" ? options.size : options.display.emplace()) = size;
-        } else if (flag == "--out") {
-            if (!needValue(text) || text.empty()) return fail("--out needs a directory");
-            options.out = text;
-        } else if (flag == "--every") {
-            std::int64_t every = 0;
-            if (!needValue(text) || !ParseNumber(text, every) || every < 1)
-                return fail("--every needs a whole number of at least 1");
-            options.every = every;
-        } else if (flag == "--fps-label") {
-            if (inlineValue) return fail("--fps-label takes no value");
-            options.fpsLabel = true;
-        } else if (flag == "--var") {
-            const auto eq = needValue(text) ? text.find('=') : std::string::npos;
-            if (eq == std::string::npos || !IsVariableName(text.substr(0, eq)))
-                return fail("--var needs NAME=VALUE with a NAME of letters, digits and _");
-            options.variables[text.substr(0, eq)] = text.substr(eq + 1);
-        } else if (flag == "--settings") {
-            if (!needValue(text) || text.empty()) return fail("--settings needs a file name");
-            options.settings = text;
-        } else if (flag == "--service-base") {
-            if (!needValue(text) || !(text.starts_with("http://") || text.starts_with("https://")) ||
-                text.find_first_of(" ?#") != std::string::npos)
-                return fail("--service-base needs an http:// or https:// URL without query");
-            while (text.ends_with('/')) text.pop_back();
-            if (text.ends_with(':') || text.ends_with("://")) return fail("--service-base needs a host");
-            options.serviceBase = text;
-        } else if (flag == "--browser") {
-            if (!needValue(text) || (text != "system" && text != "follow"))
-                return fail("--browser needs system or follow");
-            options.browser = text == "follow" ? SignInBrowser::Follow : SignInBrowser::System;
-        } else if (flag == "--trace") {
-            if (!needValue(text)) return fail("--trace needs a list of trace kinds");
-            for (const auto& kind : SplitList(text)) {
-                std::vector<std::string> kinds;
-                if (kind == "all") {
-                    kinds = traceRegistry.Available();
-                } else if (traceRegistry.IsAvailable(kind)) {
-                    kinds = {kind};
-                } else if (traceRegistry.IsPlanned(kind)) {
-                    return fail("--trace " + kind + " is not available in this build yet");
-                } else {
-                    return fail("--trace: unknown kind \"" + kind + "\" (known: " + traceRegistry.Describe() + ")");
-                }
-                for (auto& k : kinds)
-                    if (std::find(options.traces.begin(), options.traces.end(), k) == options.traces.end())
-                        options.traces.push_back(k);
-            }
-        } else {
-            return fail("unknown argument " + args[i]);
-        }
-    }
-    return {options, {}};
 }

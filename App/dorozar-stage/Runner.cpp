@@ -4,14 +4,10 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Platform/SystemBrowser.h"
-#include "Engine/Platform/WorkerPool.h"
-#include "Engine/Screen/Application.h"
-#include "Engine/Screen/Screen.h"
+#include "FramePacer.h"
 #include "FrameWriter.h"
 #include "HandOverTap.h"
 #include "Host/Stage.h"
-#include "Host/StageApi.h"
-#include "Host/StageHandle.h"
 #include "Host/StdioBridge.h"
 #include "ScriptPlayer.h"
 #include "Scripts/Varnelo/VarneloClient.h"
@@ -21,22 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace {
-
-// How long a script line may wait for a bridge call before the run gives up on it.
-constexpr std::chrono::seconds maxWait{60};
-
-struct StageDeleter {
-    void operator()(stage_t* s) const { stage_destroy(s); }
-};
 
 void WriteLine(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -70,142 +56,131 @@ Runner::Runner(RunnerOptions options, std::vector<ScriptMessage> script, const T
 
 int Runner::Run() {
     std::optional<FrameWriter> frameWriter;
-    if (options_.out) {
-        std::string error;
-        if (!frameWriter.emplace(*options_.out, options_.every).Prepare(error)) {
-            std::fprintf(stderr, "dorozar-stage: --out: %s\n", error.c_str());
-            return 2;
-        }
-    }
     std::shared_ptr<const Tessaly::Varnelo::ApiClient::V1::PreferenceSetting> settings;
-    if (options_.settings) {
-        std::string error;
-        settings = ReadServiceSettings(*options_.settings, error);
-        if (!settings) {
-            std::fprintf(stderr, "dorozar-stage: --settings: %s\n", error.c_str());
-            return 2;
-        }
-    }
-    // Read by the service coordinator when the scene starts.
-    if (options_.serviceBase) DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(*options_.serviceBase);
+    if (!PrepareFrameWriter(frameWriter) || !ReadSettings(settings)) return 2;
 
-    stage_config config;
-    stage_config_init(&config);
-    config.assets_dir = STAGE_ASSETS_DIR;
-    const std::string scene = options_.scene ? options_.scene->string() : std::string();
-    if (options_.scene) config.scene_file = scene.c_str();
-    config.seed = options_.seed;
-    // The bridge, the traces and the clock outlive the stage: components may still report while it closes.
+    // The bridge, the traces and the pacer's clock outlive the stage: components may still
+    // report while it closes.
     Engine::Runtime* runtime = nullptr;
     Host::StdioBridge bridge(stdout, [&runtime] { return runtime ? runtime->GetTime().FrameCount() : 0; });
     HandOverTap tap(bridge);
     std::vector<std::unique_ptr<Trace>> traces;
-    double simulatedSeconds = 0;
-    std::unique_ptr<stage_t, StageDeleter> handle(stage_create(&config));
-    if (!handle) {
-        std::fprintf(stderr, "dorozar-stage: cannot make the stage from the scene %s\n",
-                     options_.scene ? scene.c_str() : "Assets/Scenes/Stage.json");
-        return 2;
-    }
-    Host::Stage& stage = *Host::StageOf(handle.get());
-    runtime = &stage.GetRuntime();
-    // The runner shows its screen picture in a simulated window (the frame-rate readout).
-    Engine::Screen::Of(*runtime).SetHasWindow(true);
-    stage.SetHostInterop(&tap);
-    if (settings) Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::SetPreferenceSetting(settings);
+    FramePacer pacer(options_.fps, options_.realtime);
+    std::unique_ptr<Host::Stage> stage = MakeStage(tap);
+    if (!stage) return 2;
+    runtime = &stage->GetRuntime();
+    pacer.ClockTheStage(*runtime);
 
-    // Declared after the stage's handle, so it goes first: no delivery reaches a closed stage.
+    ApplyServiceOptions(settings);
+    // Declared after the stage, so it goes first: no delivery reaches a closed stage.
     std::optional<SignInFollower> follower;
     if (options_.browser == SignInBrowser::Follow) {
-        follower.emplace([&handle](const std::string& query) {
-            stage_send_message(handle.get(), "VarneloClientManager", "OnAuthorizationCodeCallback", query.c_str());
+        follower.emplace([&stage](const std::string& query) {
+            stage->QueueMessage("VarneloClientManager", "OnAuthorizationCodeCallback", query);
         });
     }
     OpenerReset openerReset(*runtime);
     if (follower)
         Engine::SystemBrowser::Of(*runtime).SetOpener([&follower](const std::string& url) { follower->Follow(url); });
 
-    const PixelSize display = options_.display.value_or(options_.size);
-    Engine::Screen::Of(*runtime).SetDisplayResolution(display.width, display.height);
     if (options_.fpsLabel) AddFrameRateLabel(*runtime);
+    AttachTraces(*stage, traces);
+    SendStartMessages(*stage);
+    return RunFrames(*stage, tap, pacer, follower ? &*follower : nullptr, frameWriter ? &*frameWriter : nullptr);
+}
 
+bool Runner::PrepareFrameWriter(std::optional<FrameWriter>& frameWriter) const {
+    if (!options_.out) return true;
+    std::string error;
+    if (frameWriter.emplace(*options_.out, options_.every).Prepare(error)) return true;
+    std::fprintf(stderr, "dorozar-stage: --out: %s\n", error.c_str());
+    return false;
+}
+
+bool Runner::ReadSettings(std::shared_ptr<const Tessaly::Varnelo::ApiClient::V1::PreferenceSetting>& settings) const {
+    if (!options_.settings) return true;
+    std::string error;
+    settings = ReadServiceSettings(*options_.settings, error);
+    if (settings) return true;
+    std::fprintf(stderr, "dorozar-stage: --settings: %s\n", error.c_str());
+    return false;
+}
+
+std::unique_ptr<Host::Stage> Runner::MakeStage(Engine::HostInterop& host) const {
+    Host::StageOptions stageOptions;
+    if (options_.scene) stageOptions.sceneFile = *options_.scene;
+    stageOptions.seed = options_.seed;
+    // The runner shows its screen picture in a simulated window (the frame-rate readout).
+    stageOptions.window = true;
+    const PixelSize display = options_.display.value_or(options_.size);
+    stageOptions.displayWidth = display.width;
+    stageOptions.displayHeight = display.height;
+    try {
+        return std::make_unique<Host::Stage>(std::move(stageOptions), &host);
+    } catch (const std::exception& e) {
+        Engine::Log::Exception(e.what());
+        std::fprintf(stderr, "dorozar-stage: cannot make the stage from the scene %s\n",
+                     options_.scene ? options_.scene->c_str() : "Assets/Scenes/Stage.json");
+        return nullptr;
+    }
+}
+
+void Runner::ApplyServiceOptions(
+    const std::shared_ptr<const Tessaly::Varnelo::ApiClient::V1::PreferenceSetting>& settings) const {
+    // Read by the service coordinator when the scene starts.
+    if (options_.serviceBase) DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(*options_.serviceBase);
+    if (settings) Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::SetPreferenceSetting(settings);
+}
+
+void Runner::AttachTraces(Host::Stage& stage, std::vector<std::unique_ptr<Trace>>& traces) const {
     for (const auto& kind : options_.traces) {
         traces.push_back(traces_.Make(kind));
         traces.back()->Attach(stage);
     }
-    stage.AddLateStepObserver([&] {
-        for (auto& trace : traces) WriteLine(trace->FrameLine(runtime->GetTime().FrameCount()));
+    Engine::Runtime& runtime = stage.GetRuntime();
+    stage.AddLateStepObserver([&traces, &runtime] {
+        for (auto& trace : traces) WriteLine(trace->FrameLine(runtime.GetTime().FrameCount()));
     });
+}
 
-    // The flags' messages run first in frame 1, before the script's own.
+// The flags' messages run first in frame 1, before the script's own.
+void Runner::SendStartMessages(Host::Stage& stage) const {
     nlohmann::json resolution{{"width", options_.size.width}, {"height", options_.size.height}};
-    stage_send_message(handle.get(), "MainCamera", "InitScreenResolution", resolution.dump().c_str());
-    if (options_.avatar) stage_send_message(handle.get(), "Avatar", "LoadVRMFromPath", options_.avatar->c_str());
+    stage.QueueMessage("MainCamera", "InitScreenResolution", resolution.dump());
+    if (options_.avatar) stage.QueueMessage("Avatar", "LoadVRMFromPath", *options_.avatar);
+}
 
+int Runner::RunFrames(Host::Stage& stage, HandOverTap& tap, FramePacer& pacer, SignInFollower* follower,
+                      FrameWriter* frameWriter) {
+    Engine::Runtime& runtime = stage.GetRuntime();
     ScriptPlayer player(std::move(script_));
     const std::int64_t trailingFrames = std::lround(options_.fps);
     // Without --frames, one second past the last line, however long lines waited.
     auto frames = [&] { return options_.frames ? *options_.frames : player.LastFrame() + trailingFrames; };
 
-    // In fixed-step runs the real-time clock follows the frames too, so a run repeats exactly.
-    if (!options_.realtime) {
-        runtime->GetTime().SetRealClock([&simulatedSeconds] { return simulatedSeconds; });
-        runtime->GetTime().SetRepeatable(true);
-        runtime->Service<Engine::WorkerPool>().HoldJobs(true);
-    }
-
-    using Clock = std::chrono::steady_clock;
-    const float fixedStep = static_cast<float>(1.0 / options_.fps);
-    const auto fixedDuration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fixedStep));
-    auto due = Clock::now();
-    auto previous = due - fixedDuration;
-    std::optional<Clock::time_point> waitingSince;
     for (std::int64_t frame = 1; frame <= frames(); ++frame) {
         if (follower) follower->Poll();
         player.SendDue(
             frame, [&tap](std::string_view method) { return tap.WasCalled(method); },
             [&](const ScriptMessage& m) {
-                if (!m.object.empty())
-                    stage_send_message(handle.get(), m.object.c_str(), m.method.c_str(), m.arg.c_str());
+                if (!m.object.empty()) stage.QueueMessage(m.object, m.method, m.arg);
                 tap.ForgetCalls();
             });
-        const bool waiting = player.Waiting();
-        if (!waiting) {
-            waitingSince.reset();
-        } else if (!waitingSince) {
-            waitingSince = Clock::now();
-            if (!options_.realtime) due = *waitingSince;
-        } else if (Clock::now() - *waitingSince > maxWait) {
+        pacer.SetWaiting(player.Waiting());
+        if (pacer.WaitedTooLong()) {
             Engine::Log::Error("script line " + std::to_string(player.Next()->line) + " waited " +
-                               std::to_string(maxWait.count()) + " s in vain for " + player.Next()->after.value_or("") +
-                               "; the run stops at frame " + std::to_string(frame));
+                               std::to_string(FramePacer::MaxWait.count()) + " s in vain for " +
+                               player.Next()->after.value_or("") + "; the run stops at frame " + std::to_string(frame));
             return 1;
         }
-
-        float step = fixedStep;
-        simulatedSeconds += fixedStep;
-        if (options_.realtime) {
-            std::this_thread::sleep_until(due);
-            const auto now = Clock::now();
-            step = std::chrono::duration<float>(now - previous).count();
-            previous = now;
-        } else if (waiting) {
-            // Whatever is awaited moves in real time; frames alone would race far ahead of it.
-            std::this_thread::sleep_until(due);
-            due += fixedDuration;
+        const float step = pacer.StartFrame(runtime);
+        try {
+            stage.RunFrame(step);
+        } catch (const std::exception& e) {
+            // As a host's frame call would, the run goes on past a frame that failed.
+            Engine::Log::Exception(std::string("frame ") + std::to_string(frame) + ": " + e.what());
         }
-        // Background work (imports, image loads) runs between frames in a fixed-step run, so
-        // what it delivers arrives on the same frame every time.
-        if (!options_.realtime) runtime->Service<Engine::WorkerPool>().WaitIdle();
-        stage_run_frame(handle.get(), step);
-        if (options_.realtime) {
-            // The pace the stage asks for (the performance mode sets it), read after every frame.
-            // A late frame delays the next one instead of bunching frames to catch up.
-            const int target = Engine::Application::Of(*runtime).TargetFrameRate();
-            const double rate = target > 0 ? target : options_.fps;
-            due = std::max(due + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate)),
-                           Clock::now());
-        }
+        pacer.EndFrame(runtime);
         if (auto handOver = tap.Take(); handOver && frameWriter) frameWriter->Write(stage, frame, *handOver);
         std::fflush(stdout);
     }

@@ -71,7 +71,7 @@ int Runner::Run() {
     runtime = &stage->GetRuntime();
     pacer.ClockTheStage(*runtime);
 
-    ApplyServiceOptions(settings);
+    ApplyServiceOptions(*runtime, settings);
     // Declared after the stage, so it goes first: no delivery reaches a closed stage.
     std::optional<SignInFollower> follower;
     if (options_.browser == SignInBrowser::Follow) {
@@ -126,9 +126,11 @@ std::unique_ptr<Host::Stage> Runner::MakeStage(Engine::HostInterop& host) const 
 }
 
 void Runner::ApplyServiceOptions(
+    Engine::Runtime& runtime,
     const std::shared_ptr<const Tessaly::Varnelo::ApiClient::V1::PreferenceSetting>& settings) const {
     // Read by the service coordinator when the scene starts.
-    if (options_.serviceBase) DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(*options_.serviceBase);
+    if (options_.serviceBase)
+        DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(runtime, *options_.serviceBase);
     if (settings) Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::SetPreferenceSetting(settings);
 }
 

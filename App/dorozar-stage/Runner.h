@@ -15,7 +15,8 @@ class Trace;
 class TraceRegistry;
 namespace Engine {
 class HostInterop;
-}
+class Runtime;
+} // namespace Engine
 namespace Host {
 class Stage;
 }
@@ -43,6 +44,7 @@ private:
 
     // Options: applied to the made stage before its first frame.
     void ApplyServiceOptions(
+        Engine::Runtime& runtime,
         const std::shared_ptr<const Tessaly::Varnelo::ApiClient::V1::PreferenceSetting>& settings) const;
     void AttachTraces(Host::Stage& stage, std::vector<std::unique_ptr<Trace>>& traces) const;
     void SendStartMessages(Host::Stage& stage) const;

@@ -1,5 +1,7 @@
 #include "Fuzz/QuietLog.h"
+#include "Host/Stage.h"
 #include "Host/StageApi.h"
+#include "Host/StageHandle.h"
 #include "Scripts/Varnelo/VarneloClient.h"
 
 #include <cstddef>
@@ -18,13 +20,14 @@ stage_t* fuzzStage = nullptr;
 // and the sign-in page to no browser.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Fuzz::QuietLog();
-    DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath("http://127.0.0.1:9");
     stage_config config;
     stage_config_init(&config);
     config.assets_dir = STAGE_ASSETS_DIR;
     config.headless_graphics = 1;
     fuzzStage = stage_create(&config);
     if (!fuzzStage) std::abort();
+    DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(Host::StageOf(fuzzStage)->GetRuntime(),
+                                                                      "http://127.0.0.1:9");
     stage_set_url_opener(
         fuzzStage, [](void*, const char*) {}, nullptr);
     return 0;

@@ -22,18 +22,23 @@ namespace V1 = Tessaly::Varnelo::ApiClient::V1;
 
 namespace {
 
-std::string& BasePath() {
-    static std::string path = STAGE_API_BASE_PATH;
-    return path;
-}
+// A runtime's replacement for the build's base path.
+struct BasePathOverride {
+    std::optional<std::string> path;
+};
 
 } // namespace
 
 const std::string VarneloClient::ANDROID_ACTIVTY_NAME = STAGE_ANDROID_ACTIVTY_NAME;
 
-const std::string& VarneloClient::API_BASE_PATH() { return BasePath(); }
+const std::string& VarneloClient::API_BASE_PATH() {
+    static const std::string path = STAGE_API_BASE_PATH;
+    return path;
+}
 
-void VarneloClient::OverrideApiBasePath(std::string basePath) { BasePath() = std::move(basePath); }
+void VarneloClient::OverrideApiBasePath(Engine::Runtime& runtime, std::string basePath) {
+    runtime.Service<BasePathOverride>().path = std::move(basePath);
+}
 
 const Engine::MessageTable* VarneloClient::Messages() const {
     using C = VarneloClient;
@@ -54,7 +59,7 @@ void VarneloClient::Deserialize(const Engine::SceneSettings& settings) {
 }
 
 void VarneloClient::Start() {
-    V1::VarneloClientManager::SetApiBasePath(API_BASE_PATH());
+    V1::VarneloClientManager::SetApiBasePath(GetRuntime().Service<BasePathOverride>().path.value_or(API_BASE_PATH()));
     HostBridge::onRequestLoadRefreshToken();
 }
 

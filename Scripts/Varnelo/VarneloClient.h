@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 
+namespace Engine {
+class Runtime;
+}
 namespace DorozarIvazAvatar {
 class AvatarLoader;
 }
@@ -26,8 +29,9 @@ public:
     // Build configuration.
     static const std::string ANDROID_ACTIVTY_NAME;
     static const std::string& API_BASE_PATH();
-    // Replaces the build's base path for this process (the runner's --service-base).
-    static void OverrideApiBasePath(std::string basePath);
+    // Replaces the build's base path for the coordinators of this runtime that have not started
+    // yet (the runner's --service-base).
+    static void OverrideApiBasePath(Engine::Runtime& runtime, std::string basePath);
 
     using Component::Component;
 

@@ -63,14 +63,12 @@ bool IsCoordinatorCall(std::string_view method) {
     return methods.contains(method);
 }
 
-ServiceStage::ServiceStage(Engine::HostInterop& host)
-    : savedBasePath_(DorozarIvazStreaming::Varnelo::VarneloClient::API_BASE_PATH()), settings_(StandInOptions()),
-      server_(settings_) {
+ServiceStage::ServiceStage(Engine::HostInterop& host) : settings_(StandInOptions()), server_(settings_) {
     server_.Start();
     secrets_ = {settings_.clientSecret, settings_.fileDecryptPassword};
-    // Read when the scene starts.
-    DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(server_.BaseUrl());
     stage_ = std::make_unique<Host::Stage>(Host::StageOptions{}, &host);
+    // Read when the scene starts.
+    DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(Runtime(), server_.BaseUrl());
     Engine::SystemBrowser::Of(Runtime()).SetOpener([this](const std::string& url) { opened_.push_back(url); });
     Engine::Screen::Of(Runtime()).SetDisplayResolution(PictureWidth, PictureHeight);
     SendTo("MainCamera", "InitScreenResolution",
@@ -79,7 +77,6 @@ ServiceStage::ServiceStage(Engine::HostInterop& host)
 
 ServiceStage::~ServiceStage() {
     stage_.reset();
-    DorozarIvazStreaming::Varnelo::VarneloClient::OverrideApiBasePath(savedBasePath_);
     server_.Stop();
 }
 

@@ -83,7 +83,6 @@ public:
 
 private:
     Engine::LogCapture log_; // first: captures the whole run
-    std::string savedBasePath_;
     VarneloDevServer::DevServer::Options settings_;
     VarneloDevServer::DevServer server_;
     std::vector<std::string> opened_;

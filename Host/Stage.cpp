@@ -56,7 +56,7 @@ Stage::Stage(StageOptions options, Engine::HostInterop* hostInterop)
     trust.SetBundleFile(options_.caBundleFile);
     trust.SetBundlePem(options_.caBundlePem);
     Engine::RegisterRenderingComponents(runtime_->Registry());
-    RegisterStageComponents(runtime_->Registry());
+    RegisterStageComponents(*runtime_);
     InstallSystems();
     runtime_->LoadScene(options_.SceneFile());
 }

@@ -54,29 +54,29 @@ void CameraPositionController::Start() {
 void CameraPositionController::Update() { SetCameraTransform(); }
 
 void CameraPositionController::ReceiveVerticalPositionOffset(const std::string& text) {
-    if (auto v = CultureFloatParser::Parse(text)) {
+    if (auto v = CultureFloatParser::Parse(text, GetRuntime())) {
         verticalPositionNormalizedOffset = Engine::Math::Clamp01(*v);
         SetVerticalPositionOffset(verticalPositionNormalizedOffset);
     }
 }
 
 void CameraPositionController::ReceiveHorizontalPositionOffset(const std::string& text) {
-    if (auto v = CultureFloatParser::Parse(text)) {
+    if (auto v = CultureFloatParser::Parse(text, GetRuntime())) {
         horizontalPositionNormalizedOffset = Engine::Math::Clamp01(*v);
         SetHorizontalPositionOffset(horizontalPositionNormalizedOffset);
     }
 }
 
 void CameraPositionController::ReceiveVerticalRotation(const std::string& text) {
-    if (auto v = CultureFloatParser::Parse(text)) verticalRotation = *v;
+    if (auto v = CultureFloatParser::Parse(text, GetRuntime())) verticalRotation = *v;
 }
 
 void CameraPositionController::ReceiveHorizontalRotation(const std::string& text) {
-    if (auto v = CultureFloatParser::Parse(text)) horizontalRotation = *v;
+    if (auto v = CultureFloatParser::Parse(text, GetRuntime())) horizontalRotation = *v;
 }
 
 void CameraPositionController::ReceiveZoom(const std::string& text) {
-    if (auto v = CultureFloatParser::Parse(text)) {
+    if (auto v = CultureFloatParser::Parse(text, GetRuntime())) {
         normalizedZoom = Engine::Math::Clamp01(*v);
         SetZoom(normalizedZoom);
     }

@@ -3,6 +3,7 @@
 #include "ApiClient/V1/VarneloClientManager.h"
 #include "Engine/Animation/StateMachineBehaviourRegistry.h"
 #include "Engine/Core/ComponentRegistry.h"
+#include "Engine/Core/Runtime.h"
 #include "Scripts/CameraPositionController.h"
 #include "Scripts/Canvas/DorozarIvazCanvasManager.h"
 #include "Scripts/Canvas/ImageController.h"
@@ -21,7 +22,8 @@
 #include "Scripts/SceneInitializer.h"
 #include "Scripts/Varnelo/VarneloClient.h"
 
-void RegisterStageComponents(Engine::ComponentRegistry& registry) {
+void RegisterStageComponents(Engine::Runtime& runtime) {
+    Engine::ComponentRegistry& registry = runtime.Registry();
     registry.Register<Inputs::AvatarNativeMessageEventProvider>("AvatarNativeMessageEventProvider");
     registry.Register<DorozarIvazAvatar::AvatarComponentProvider>("AvatarComponentProvider");
     registry.Register<DorozarIvazAvatar::AvatarLoader>("AvatarLoader");
@@ -40,7 +42,6 @@ void RegisterStageComponents(Engine::ComponentRegistry& registry) {
     Tessaly::Varnelo::ApiClient::V1::VarneloClientManager::RegisterComponents(registry);
     registry.Register<MaterialReferer>("MaterialReferer");
 
-    auto& behaviours = Engine::StateMachineBehaviourRegistry::Shared();
-    if (!behaviours.Has("AvatarStateMachineBehaviour"))
-        behaviours.Register<DorozarIvazAvatar::AvatarStateMachineBehaviour>("AvatarStateMachineBehaviour");
+    Engine::StateMachineBehaviourRegistry::Of(runtime).Register<DorozarIvazAvatar::AvatarStateMachineBehaviour>(
+        "AvatarStateMachineBehaviour");
 }

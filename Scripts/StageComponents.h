@@ -1,8 +1,9 @@
 #pragma once
 
 namespace Engine {
-class ComponentRegistry;
+class Runtime;
 }
 
-// Registers every stage component type under the name scene files use for it.
-void RegisterStageComponents(Engine::ComponentRegistry& registry);
+// Registers every stage component type, and the state-machine behaviours of the stage's
+// controllers, under the names scene and controller files use for them.
+void RegisterStageComponents(Engine::Runtime& runtime);

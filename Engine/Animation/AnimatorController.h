@@ -78,7 +78,6 @@ public:
 
     // Throw AnimationAssetError naming the file and the fault. Behaviour type names unknown to
     // the registry are logged as warnings and left out.
-    static std::shared_ptr<const AnimatorController> Load(const std::filesystem::path& file);
     static std::shared_ptr<const AnimatorController> Load(const std::filesystem::path& file,
                                                           const StateMachineBehaviourRegistry& registry);
     // `clipsDir` resolves the clip paths.

@@ -217,10 +217,6 @@ private:
 
 } // namespace
 
-std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::filesystem::path& file) {
-    return Load(file, StateMachineBehaviourRegistry::Shared());
-}
-
 std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::filesystem::path& file,
                                                                    const StateMachineBehaviourRegistry& registry) {
     std::string text = ReadAssetFile(file);

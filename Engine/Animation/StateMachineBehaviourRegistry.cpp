@@ -1,5 +1,7 @@
 #include "Engine/Animation/StateMachineBehaviourRegistry.h"
 
+#include "Engine/Core/Runtime.h"
+
 namespace Engine {
 
 std::shared_ptr<StateMachineBehaviour> StateMachineBehaviourRegistry::Create(std::string_view name) const {
@@ -7,9 +9,8 @@ std::shared_ptr<StateMachineBehaviour> StateMachineBehaviourRegistry::Create(std
     return it == factories_.end() ? nullptr : it->second();
 }
 
-StateMachineBehaviourRegistry& StateMachineBehaviourRegistry::Shared() {
-    static StateMachineBehaviourRegistry registry;
-    return registry;
+StateMachineBehaviourRegistry& StateMachineBehaviourRegistry::Of(Runtime& runtime) {
+    return runtime.Service<StateMachineBehaviourRegistry>();
 }
 
 } // namespace Engine

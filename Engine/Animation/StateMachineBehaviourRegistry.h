@@ -10,6 +10,8 @@
 
 namespace Engine {
 
+class Runtime;
+
 // Makes state-machine behaviours by the type names that controller assets use.
 class StateMachineBehaviourRegistry {
 public:
@@ -23,9 +25,9 @@ public:
     // nullptr for an unknown name.
     std::shared_ptr<StateMachineBehaviour> Create(std::string_view name) const;
 
-    // The registry controllers are loaded with unless told otherwise. Applications register
-    // their behaviours here at start-up, before loading controllers; main thread only.
-    static StateMachineBehaviourRegistry& Shared();
+    // The registry a runtime's controllers are loaded with. The application registers its
+    // behaviours here before the runtime loads a scene; main thread only.
+    static StateMachineBehaviourRegistry& Of(Runtime& runtime);
 
 private:
     std::map<std::string, Factory, std::less<>> factories_;

@@ -2,6 +2,7 @@
 
 #include "Engine/Animation/Animator.h"
 #include "Engine/Animation/AnimatorController.h"
+#include "Engine/Animation/StateMachineBehaviourRegistry.h"
 #include "Engine/Core/SceneSettings.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
@@ -22,7 +23,9 @@ int AvatarAnimationSetter::WaitMotion() {
 void AvatarAnimationSetter::Deserialize(const Engine::SceneSettings& settings) {
     std::filesystem::path controllerPath;
     settings.ReadAssetPath("animatorController", controllerPath);
-    if (!controllerPath.empty()) animatorController = Engine::AnimatorController::Load(controllerPath);
+    if (!controllerPath.empty())
+        animatorController =
+            Engine::AnimatorController::Load(controllerPath, Engine::StateMachineBehaviourRegistry::Of(GetRuntime()));
     settings.Reference("_avatarNativeMessageEventProvider", _avatarNativeMessageEventProvider);
 }
 

@@ -1,5 +1,7 @@
 #include "Scripts/Infrastructure/CultureFloatParser.h"
 
+#include "Scripts/Infrastructure/NumberCulture.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -7,11 +9,6 @@
 #include <system_error>
 
 namespace {
-
-NumberFormat& CurrentFormat() {
-    static NumberFormat format = NumberFormat::FromLocale("").value_or(NumberFormat::Invariant());
-    return format;
-}
 
 bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -108,9 +105,9 @@ bool ReadExponent(Scanner& s, PlainNumber& out) {
 
 } // namespace
 
-const NumberFormat& CultureFloatParser::Current() { return CurrentFormat(); }
-
-void CultureFloatParser::SetCurrent(NumberFormat format) { CurrentFormat() = std::move(format); }
+std::optional<float> CultureFloatParser::Parse(std::string_view text, Engine::Runtime& runtime) {
+    return Parse(text, NumberCulture::Of(runtime).Format());
+}
 
 std::optional<float> CultureFloatParser::Parse(std::string_view text, const NumberFormat& format) {
     Scanner s(text, format);

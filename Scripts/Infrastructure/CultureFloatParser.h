@@ -5,6 +5,10 @@
 #include <optional>
 #include <string_view>
 
+namespace Engine {
+class Runtime;
+}
+
 // Reads the number texts of host messages the way the device's culture writes them:
 // optional white space around, an optional leading sign, integer digits with the culture's group
 // separator between them, an optional decimal separator with fraction digits, an optional
@@ -12,10 +16,7 @@
 // precision, gives nullopt.
 class CultureFloatParser {
 public:
-    static std::optional<float> Parse(std::string_view text) { return Parse(text, Current()); }
     static std::optional<float> Parse(std::string_view text, const NumberFormat& format);
-
-    // The culture of the process, read from its locale on first use; tests replace it.
-    static const NumberFormat& Current();
-    static void SetCurrent(NumberFormat format);
+    // In the runtime's culture (NumberCulture).
+    static std::optional<float> Parse(std::string_view text, Engine::Runtime& runtime);
 };

@@ -12,12 +12,12 @@ namespace {
 
 // Equal volumes are not repeated to the mouth; every other weight is, since a repeat is the
 // host saying "still this value".
-void SetIfChanged(Engine::ValueStream<float>& stream, const std::string& text) {
-    if (auto value = CultureFloatParser::Parse(text)) stream.Set(*value);
+void SetIfChanged(Engine::ValueStream<float>& stream, const std::string& text, Engine::Runtime& runtime) {
+    if (auto value = CultureFloatParser::Parse(text, runtime)) stream.Set(*value);
 }
 
-void SetAndNotify(Engine::ValueStream<float>& stream, const std::string& text) {
-    if (auto value = CultureFloatParser::Parse(text)) stream.SetAndForceNotify(*value);
+void SetAndNotify(Engine::ValueStream<float>& stream, const std::string& text, Engine::Runtime& runtime) {
+    if (auto value = CultureFloatParser::Parse(text, runtime)) stream.SetAndForceNotify(*value);
 }
 
 } // namespace
@@ -54,41 +54,41 @@ void AvatarNativeMessageEventProvider::ReceivePhysicalHeadRotation(const std::st
 }
 
 void AvatarNativeMessageEventProvider::ReceiveNormalizedVolume(const std::string& text) {
-    SetIfChanged(_normalizedVolume, text);
+    SetIfChanged(_normalizedVolume, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeANormalized(const std::string& text) {
-    SetAndNotify(_blendShapeANormalized, text);
+    SetAndNotify(_blendShapeANormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeINormalized(const std::string& text) {
-    SetAndNotify(_blendShapeINormalized, text);
+    SetAndNotify(_blendShapeINormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeUNormalized(const std::string& text) {
-    SetAndNotify(_blendShapeUNormalized, text);
+    SetAndNotify(_blendShapeUNormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeENormalized(const std::string& text) {
-    SetAndNotify(_blendShapeENormalized, text);
+    SetAndNotify(_blendShapeENormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeONormalized(const std::string& text) {
-    SetAndNotify(_blendShapeONormalized, text);
+    SetAndNotify(_blendShapeONormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeBlinkLNormalized(const std::string& text) {
-    SetAndNotify(_blendShapeBlinkLNormalized, text);
+    SetAndNotify(_blendShapeBlinkLNormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeBlinkRNormalized(const std::string& text) {
-    SetAndNotify(_blendShapeBlinkRNormalized, text);
+    SetAndNotify(_blendShapeBlinkRNormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::InitEmote() { _initEmoteSubject.Push(); }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeJoyNormalized(const std::string& text) {
-    SetAndNotify(_blendShapeJoyNormalized, text);
+    SetAndNotify(_blendShapeJoyNormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeFunNormalized(const std::string& text) {
-    SetAndNotify(_blendShapeFunNormalized, text);
+    SetAndNotify(_blendShapeFunNormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeSorrowNormalized(const std::string& text) {
-    SetAndNotify(_blendShapeSorrowNormalized, text);
+    SetAndNotify(_blendShapeSorrowNormalized, text, GetRuntime());
 }
 void AvatarNativeMessageEventProvider::ReceiveBlendShapeAngryNormalized(const std::string& text) {
-    SetAndNotify(_blendShapeAngryNormalized, text);
+    SetAndNotify(_blendShapeAngryNormalized, text, GetRuntime());
 }
 
 void AvatarNativeMessageEventProvider::PlayMotion(const std::string& motionName) {

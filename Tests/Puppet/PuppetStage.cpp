@@ -6,7 +6,7 @@
 #include "Engine/Rendering/RenderingComponents.h"
 #include "Scripts/CameraPositionController.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
-#include "Scripts/Infrastructure/CultureFloatParser.h"
+#include "Scripts/Infrastructure/NumberCulture.h"
 #include "Scripts/SerializableData/SerializableQuaternion.h"
 #include "Scripts/StageComponents.h"
 #include "Vrm/Blinker.h"
@@ -19,11 +19,11 @@ std::string HeadRotationJson(const Engine::Quaternion& q) {
     return Engine::JsonMapper::ToJson(SerializableData::SerializableQuaternion{q.x, q.y, q.z, q.w});
 }
 
-PuppetStage::PuppetStage() : savedFormat_(CultureFloatParser::Current()) {
-    CultureFloatParser::SetCurrent(NumberFormat::Invariant());
+PuppetStage::PuppetStage() {
+    NumberCulture::Of(runtime).SetFormat(NumberFormat::Invariant());
     runtime.SetHostInterop(&bridge);
     Engine::RegisterRenderingComponents(runtime.Registry());
-    RegisterStageComponents(runtime.Registry());
+    RegisterStageComponents(runtime);
     Engine::AnimationSystem::Install(runtime);
     runtime.LoadScene(runtime.AssetsDir() / "Scenes" / "Stage.json");
     // The framing depends on the field of view; a camera the scene does not bring is added so
@@ -32,8 +32,6 @@ PuppetStage::PuppetStage() : savedFormat_(CultureFloatParser::Current()) {
     if (!camera) throw std::runtime_error("the stage scene has no MainCamera");
     if (!camera->GetComponent<Engine::Camera>()) camera->AddComponent<Engine::Camera>();
 }
-
-PuppetStage::~PuppetStage() { CultureFloatParser::SetCurrent(savedFormat_); }
 
 void PuppetStage::Queue(const std::string& object, const std::string& method, const std::string& text) {
     runtime.QueueMessage(object, method, text);

@@ -5,7 +5,6 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Math/Types.h"
 #include "Host/RecordingBridge.h"
-#include "Scripts/Infrastructure/NumberFormat.h"
 
 #include <filesystem>
 #include <string>
@@ -32,7 +31,6 @@ public:
     static constexpr float step = 1.0f / 30.0f;
 
     PuppetStage();
-    ~PuppetStage();
     PuppetStage(const PuppetStage&) = delete;
     PuppetStage& operator=(const PuppetStage&) = delete;
 
@@ -59,5 +57,4 @@ public:
     Engine::Runtime runtime;
 
 private:
-    NumberFormat savedFormat_;
 };

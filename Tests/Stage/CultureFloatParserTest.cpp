@@ -1,4 +1,6 @@
 #include "Scripts/Infrastructure/CultureFloatParser.h"
+#include "Engine/Core/Runtime.h"
+#include "Scripts/Infrastructure/NumberCulture.h"
 
 #include <gtest/gtest.h>
 
@@ -118,15 +120,15 @@ TEST(CultureFloatParser, KeepsTheSignOfZero) {
     EXPECT_FALSE(std::signbit(*CultureFloatParser::Parse("0", english)));
 }
 
-TEST(CultureFloatParser, UsesTheCurrentCultureUntilReplaced) {
-    const NumberFormat saved = CultureFloatParser::Current();
-    CultureFloatParser::SetCurrent(german);
-    EXPECT_EQ(CultureFloatParser::Parse("0,5"), 0.5f);
-    EXPECT_EQ(CultureFloatParser::Parse("0.5"), 5.0f);
-    CultureFloatParser::SetCurrent(english);
-    EXPECT_EQ(CultureFloatParser::Parse("0,5"), 5.0f);
-    EXPECT_EQ(CultureFloatParser::Parse("0.5"), 0.5f);
-    CultureFloatParser::SetCurrent(saved);
+TEST(CultureFloatParser, ReadsInTheCultureOfItsRuntime) {
+    Engine::Runtime first;
+    Engine::Runtime second;
+    NumberCulture::Of(first).SetFormat(german);
+    NumberCulture::Of(second).SetFormat(english);
+    EXPECT_EQ(CultureFloatParser::Parse("0,5", first), 0.5f);
+    EXPECT_EQ(CultureFloatParser::Parse("0.5", first), 5.0f);
+    EXPECT_EQ(CultureFloatParser::Parse("0,5", second), 5.0f);
+    EXPECT_EQ(CultureFloatParser::Parse("0.5", second), 0.5f);
 }
 
 TEST(NumberFormat, ComesFromTheSystemLocale) {

@@ -1,7 +1,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Core/SceneObject.h"
-#include "Scripts/Infrastructure/CultureFloatParser.h"
+#include "Scripts/Infrastructure/NumberCulture.h"
 #include "Scripts/Inputs/AvatarNativeMessageEventProvider.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +26,10 @@ protected:
     static constexpr const char* objectName = "NativeMessageEventProvider";
 
     void SetUp() override {
-        savedFormat = CultureFloatParser::Current();
-        CultureFloatParser::SetCurrent(NumberFormat::Invariant());
+        NumberCulture::Of(runtime).SetFormat(NumberFormat::Invariant());
         provider = &runtime.CreateObject(objectName).AddComponent<AvatarNativeMessageEventProvider>();
         Listen();
     }
-    void TearDown() override { CultureFloatParser::SetCurrent(savedFormat); }
 
     void Listen() {
         const std::pair<const char*, Engine::Observable<float>> floats[] = {
@@ -68,7 +66,6 @@ protected:
 
     Engine::Runtime runtime;
     AvatarNativeMessageEventProvider* provider = nullptr;
-    NumberFormat savedFormat;
     bool subscribing = false;
     std::vector<Delivery> deliveries;
     std::vector<Engine::Quaternion> pushes;
@@ -134,8 +131,8 @@ TEST_F(ProviderTest, EachNumberMessageFeedsItsOwnStream) {
     }
 }
 
-TEST_F(ProviderTest, NumbersAreReadInTheCurrentCulture) {
-    CultureFloatParser::SetCurrent({",", "."});
+TEST_F(ProviderTest, NumbersAreReadInTheRuntimesCulture) {
+    NumberCulture::Of(runtime).SetFormat({",", "."});
     Send("ReceiveBlendShapeJoyNormalized", "0,5");
     Send("ReceiveBlendShapeJoyNormalized", "1.000,5");
     EXPECT_EQ(deliveries, (std::vector<Delivery>{{"Joy", Text(0.5f)}, {"Joy", Text(1000.5f)}}));

@@ -19,6 +19,7 @@
 
 #include "Engine/Animation/Animator.h"
 #include "Engine/Animation/AnimatorController.h"
+#include "Engine/Animation/StateMachineBehaviourRegistry.h"
 #include "Engine/Core/Runtime.h"
 #include "Engine/Math/Math.h"
 #include "Engine/Rendering/Image.h"
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        auto controller = Engine::AnimatorController::Load(o.controller);
+        // A still pose needs none of the states' behaviours.
+        auto controller = Engine::AnimatorController::Load(o.controller, Engine::StateMachineBehaviourRegistry{});
         const auto& layer = controller->Layers()[0];
         if (o.states.empty())
             for (const auto& s : layer.states) o.states.push_back(s.name);

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
                 if (entry.is_regular_file()) files.push_back(entry.path());
             std::sort(files.begin(), files.end());
-            for (const auto& file : files) ran += RunOne(file) ? 1 : 0;
+            for (const auto& file : files)
+                if (RunOne(file)) ++ran;
         } else if (std::filesystem::exists(path, error)) {
             if (RunOne(path)) ++ran;
             else readable = false;

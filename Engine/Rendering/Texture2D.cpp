@@ -25,7 +25,7 @@ Detail::DeviceCore& CurrentCore(const char* what) {
 } // namespace
 
 int Texture2D::MipLevelCount(int width, int height) {
-    return std::bit_width(static_cast<unsigned>(std::max(width, height)));
+    return static_cast<int>(std::bit_width(static_cast<unsigned>(std::max(width, height))));
 }
 
 void Texture2D::Begin(int width, int height, const TextureOptions& options) {

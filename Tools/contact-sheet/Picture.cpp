@@ -11,6 +11,15 @@
 
 namespace ContactSheet {
 
+namespace {
+
+// Of an RGB pixel in rows of `width`.
+std::size_t PixelOffset(int x, int y, int width) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+}
+
+} // namespace
+
 Picture::Picture(int width, int height, const std::uint8_t (&fill)[3])
     : width_(width), height_(height), rgb_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
     Fill(0, 0, width, height, fill);
@@ -38,15 +47,15 @@ void Picture::Paste(const Picture& source, int x, int y, int width, int height) 
     const int from = std::max(0, -x), to = std::min(width, width_ - x);
     if (from >= to) return;
     for (int row = std::max(0, -y); row < height && y + row < height_; ++row) {
-        std::copy_n(&scaled[(static_cast<std::size_t>(row) * width + from) * 3], (to - from) * 3,
-                    &rgb_[(static_cast<std::size_t>(y + row) * width_ + x + from) * 3]);
+        std::copy_n(&scaled[PixelOffset(from, row, width)], static_cast<std::size_t>(to - from) * 3,
+                    &rgb_[PixelOffset(x + from, y + row, width_)]);
     }
 }
 
 void Picture::Fill(int x, int y, int width, int height, const std::uint8_t (&colour)[3]) {
     for (int py = std::max(0, y); py < std::min(height_, y + height); ++py)
         for (int px = std::max(0, x); px < std::min(width_, x + width); ++px)
-            std::copy_n(colour, 3, &rgb_[(static_cast<std::size_t>(py) * width_ + px) * 3]);
+            std::copy_n(colour, 3, &rgb_[PixelOffset(px, py, width_)]);
 }
 
 int Picture::TextHeight(int scale) { return 8 * scale; }

@@ -32,7 +32,8 @@ glm::vec3 Curve::Spline(float s) const {
     auto point = [&](int k) {
         // Mirror the end points so that the curve starts and ends on its control points.
         if (k < 0) return points_[0] * 2.0f - points_[1];
-        if (k > segments) return points_[segments] * 2.0f - points_[segments - 1];
+        if (k > segments)
+            return points_[static_cast<size_t>(segments)] * 2.0f - points_[static_cast<size_t>(segments - 1)];
         return points_[static_cast<size_t>(k)];
     };
     const glm::vec3 p0 = point(i - 1), p1 = point(i), p2 = point(i + 1), p3 = point(i + 2);

@@ -14,6 +14,8 @@ namespace P = Proportions;
 
 namespace {
 
+std::size_t At(int index) { return static_cast<std::size_t>(index); }
+
 constexpr float pi = 3.14159265358979f;
 constexpr float eyeHalfWidth = 0.027f;
 constexpr float irisRadiusX = 0.018f;
@@ -104,23 +106,23 @@ void FaceBuilder::AddEyes(Primitive& white, Primitive& iris, Primitive& lines) c
         g.outward = [&head](float, float, const glm::vec3& p) { return Facing(head, p); };
         g.skin = [headBone](const glm::vec3&) { return Single(headBone); };
 
-        g.surface = [=, &neutral](float a, float v) { return opening(neutral.eyes[side], a, v, whiteLift); };
+        g.surface = [=, &neutral](float a, float v) { return opening(neutral.eyes[At(side)], a, v, whiteLift); };
         g.uv = [](float a, float v) { return glm::vec2(a, 1.0f - v); };
         g.morph = [=, &targets](int t, float a, float v) {
-            return opening(targets[t].shape.eyes[side], a, v, whiteLift);
+            return opening(targets[At(t)].shape.eyes[At(side)], a, v, whiteLift);
         };
         white.AddGrid(g);
 
         // The iris covers the same opening, so the lids clip it; its picture is placed by position.
         const float irisX = cx;
         const float irisY = P::eyeY + 0.002f;
-        g.surface = [=, &neutral](float a, float v) { return opening(neutral.eyes[side], a, v, irisLift); };
+        g.surface = [=, &neutral](float a, float v) { return opening(neutral.eyes[At(side)], a, v, irisLift); };
         g.uv = [=, &neutral](float a, float v) {
-            const glm::vec3 p = opening(neutral.eyes[side], a, v, 0.0f);
+            const glm::vec3 p = opening(neutral.eyes[At(side)], a, v, 0.0f);
             return glm::vec2(0.5f + 0.45f * (p.x - irisX) / irisRadiusX, 0.5f - 0.45f * (p.y - irisY) / irisRadiusY);
         };
         g.morph = [=, &targets](int t, float a, float v) {
-            return opening(targets[t].shape.eyes[side], a, v, irisLift);
+            return opening(targets[At(t)].shape.eyes[At(side)], a, v, irisLift);
         };
         iris.AddGrid(g);
 
@@ -139,9 +141,9 @@ void FaceBuilder::AddEyes(Primitive& white, Primitive& iris, Primitive& lines) c
         };
         g.segmentsU = 20 * detail_;
         g.segmentsV = 2 * detail_;
-        g.surface = [=, &neutral](float a, float v) { return lash(neutral.eyes[side], a, v); };
+        g.surface = [=, &neutral](float a, float v) { return lash(neutral.eyes[At(side)], a, v); };
         g.uv = [](float a, float v) { return glm::vec2(0.5f * a, 1.0f - v); };
-        g.morph = [=, &targets](int t, float a, float v) { return lash(targets[t].shape.eyes[side], a, v); };
+        g.morph = [=, &targets](int t, float a, float v) { return lash(targets[At(t)].shape.eyes[At(side)], a, v); };
         g.skin = [headBone](const glm::vec3&) { return Single(headBone); };
         lines.AddGrid(g);
 
@@ -156,9 +158,11 @@ void FaceBuilder::AddEyes(Primitive& white, Primitive& iris, Primitive& lines) c
         };
         g.segmentsU = 10 * detail_;
         g.segmentsV = 1 * detail_;
-        g.surface = [=, &neutral](float a, float v) { return lowerLash(neutral.eyes[side], a, v); };
+        g.surface = [=, &neutral](float a, float v) { return lowerLash(neutral.eyes[At(side)], a, v); };
         g.uv = [](float a, float v) { return glm::vec2(0.5f * a, 0.5f + 0.5f * v); };
-        g.morph = [=, &targets](int t, float a, float v) { return lowerLash(targets[t].shape.eyes[side], a, v); };
+        g.morph = [=, &targets](int t, float a, float v) {
+            return lowerLash(targets[At(t)].shape.eyes[At(side)], a, v);
+        };
         lines.AddGrid(g);
     }
 }
@@ -186,9 +190,9 @@ void FaceBuilder::AddBrows(Primitive& lines) const {
         g.segmentsV = 2 * detail_;
         g.outward = [&head](float, float, const glm::vec3& p) { return Facing(head, p); };
         g.skin = [headBone](const glm::vec3&) { return Single(headBone); };
-        g.surface = [=, &neutral](float a, float v) { return brow(neutral.brows[side], a, v); };
+        g.surface = [=, &neutral](float a, float v) { return brow(neutral.brows[At(side)], a, v); };
         g.uv = [](float a, float v) { return glm::vec2(0.5f + 0.5f * a, 1.0f - v); };
-        g.morph = [=, &targets](int t, float a, float v) { return brow(targets[t].shape.brows[side], a, v); };
+        g.morph = [=, &targets](int t, float a, float v) { return brow(targets[At(t)].shape.brows[At(side)], a, v); };
         lines.AddGrid(g);
     }
 }
@@ -217,7 +221,7 @@ void FaceBuilder::AddMouth(Primitive& mouthPrim) const {
         const float phi = 2.0f * pi * a;
         return glm::vec2(0.5f + 0.5f * r * std::cos(phi), 0.5f - 0.5f * r * std::sin(phi));
     };
-    g.morph = [=, &targets](int t, float a, float r) { return mouth(targets[t].shape.mouth, a, r); };
+    g.morph = [=, &targets](int t, float a, float r) { return mouth(targets[At(t)].shape.mouth, a, r); };
     mouthPrim.AddGrid(g);
 }
 

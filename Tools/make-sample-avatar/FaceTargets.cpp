@@ -69,13 +69,13 @@ std::vector<FaceTarget> FaceTargets(int extra) {
         f.mouth = {rng.Next(0.01f, 0.024f), rng.Next(0.001f, 0.006f), rng.Next(0.002f, 0.02f), rng.Next(-0.006f, 0.01f),
                    rng.Next(-0.003f, 0.003f)};
         for (int side = 0; side < 2; ++side) {
-            f.eyes[side] = {.close = rng.Next(0.0f, 0.5f),
-                            .upperDrop = rng.Next(0.0f, 0.004f),
-                            .innerDrop = rng.Next(0.0f, 0.006f),
-                            .outerDrop = rng.Next(0.0f, 0.006f),
-                            .lowerRaise = rng.Next(0.0f, 0.006f)};
-            f.brows[side] = {rng.Next(-0.003f, 0.006f), rng.Next(-0.008f, 0.008f), rng.Next(-0.004f, 0.004f),
-                             rng.Next(0.0f, 0.003f)};
+            f.eyes[static_cast<std::size_t>(side)] = {.close = rng.Next(0.0f, 0.5f),
+                                                      .upperDrop = rng.Next(0.0f, 0.004f),
+                                                      .innerDrop = rng.Next(0.0f, 0.006f),
+                                                      .outerDrop = rng.Next(0.0f, 0.006f),
+                                                      .lowerRaise = rng.Next(0.0f, 0.006f)};
+            f.brows[static_cast<std::size_t>(side)] = {rng.Next(-0.003f, 0.006f), rng.Next(-0.008f, 0.008f),
+                                                       rng.Next(-0.004f, 0.004f), rng.Next(0.0f, 0.003f)};
         }
         char name[32];
         std::snprintf(name, sizeof name, "Custom_%02d", i + 1);

@@ -110,8 +110,9 @@ private:
         for (size_t i = 0; i < items.size(); ++i) {
             for (int k = 0; k < n; ++k) {
                 const float value = items[i][k];
-                lo[k] = i == 0 ? value : std::min(lo[k], value);
-                hi[k] = i == 0 ? value : std::max(hi[k], value);
+                const size_t at = static_cast<size_t>(k);
+                lo[at] = i == 0 ? value : std::min(lo[at], value);
+                hi[at] = i == 0 ? value : std::max(hi[at], value);
             }
         }
         a.minValues.assign(lo.begin(), lo.end());

@@ -16,7 +16,7 @@ void InfluenceSet::Add(int bone, float weight) {
 }
 
 void InfluenceSet::Add(const Influences& influences, float scale) {
-    for (int i = 0; i < 4; ++i) Add(influences.bones[i], influences.weights[i] * scale);
+    for (size_t i = 0; i < 4; ++i) Add(influences.bones[i], influences.weights[static_cast<int>(i)] * scale);
 }
 
 Influences InfluenceSet::Finish() const {

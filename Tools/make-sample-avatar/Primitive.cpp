@@ -4,7 +4,8 @@
 
 namespace SampleAvatar {
 
-Primitive::Primitive(int material, int targetCount) : material_(material), morphs_(targetCount) {}
+Primitive::Primitive(int material, int targetCount)
+    : material_(material), morphs_(static_cast<std::size_t>(targetCount)) {}
 
 void Primitive::AddGrid(const Grid& g) {
     const int cols = g.segmentsU + 1;

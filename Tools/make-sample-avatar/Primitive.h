@@ -31,7 +31,7 @@ public:
     const std::vector<std::array<int, 4>>& Joints() const { return joints_; }
     const std::vector<glm::vec4>& Weights() const { return weights_; }
     const std::vector<uint32_t>& Indices() const { return indices_; }
-    const std::vector<glm::vec3>& Morph(int target) const { return morphs_[target]; }
+    const std::vector<glm::vec3>& Morph(int target) const { return morphs_[static_cast<size_t>(target)]; }
 
 private:
     int material_;

@@ -104,7 +104,8 @@ int Montage(const std::string& out, const std::vector<std::string>& files, int c
     int rows = (static_cast<int>(pictures.size()) + columns - 1) / columns;
     Canvas sheet(cellW * std::min(columns, static_cast<int>(pictures.size())), cellH * rows, {1, 1, 1});
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        sheet.Paste(pictures[i], cellW * static_cast<int>(i % columns), cellH * static_cast<int>(i / columns));
+        sheet.Paste(pictures[i], cellW * static_cast<int>(i % static_cast<std::size_t>(columns)),
+                    cellH * static_cast<int>(i / static_cast<std::size_t>(columns)));
     sheet.WritePng(out);
     return 0;
 }

@@ -31,7 +31,8 @@ void Reshape(httplib::Response& res, const Fault& fault) {
         });
         return;
     }
-    std::size_t chunk = std::max<std::size_t>(1, (length + fault.chunks - 1) / std::max(1, fault.chunks));
+    std::size_t chunk = std::max<std::size_t>(1, (length + static_cast<std::size_t>(fault.chunks) - 1) /
+                                                     static_cast<std::size_t>(std::max(1, fault.chunks)));
     int delay = fault.delayMs;
     res.set_content_provider(length, type, [inner, chunk, delay](size_t offset, size_t size, httplib::DataSink& sink) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));

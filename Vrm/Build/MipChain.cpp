@@ -31,15 +31,20 @@ const SrgbTables& Tables() {
     return tables;
 }
 
+// Of an RGBA pixel in rows of `width`.
+std::size_t PixelOffset(int x, int y, int width) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+}
+
 void Halve(const std::uint8_t* src, int w, int h, std::uint8_t* dst, int dw, int dh, bool srgb) {
     const SrgbTables& t = Tables();
     for (int y = 0; y < dh; ++y) {
         const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
         for (int x = 0; x < dw; ++x) {
             const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-            const std::uint8_t* p[4] = {src + (std::size_t(y0) * w + x0) * 4, src + (std::size_t(y0) * w + x1) * 4,
-                                        src + (std::size_t(y1) * w + x0) * 4, src + (std::size_t(y1) * w + x1) * 4};
-            std::uint8_t* out = dst + (std::size_t(y) * dw + x) * 4;
+            const std::uint8_t* p[4] = {src + PixelOffset(x0, y0, w), src + PixelOffset(x1, y0, w),
+                                        src + PixelOffset(x0, y1, w), src + PixelOffset(x1, y1, w)};
+            std::uint8_t* out = dst + PixelOffset(x, y, dw);
             for (int c = 0; c < 3; ++c) {
                 if (srgb) {
                     const float l =

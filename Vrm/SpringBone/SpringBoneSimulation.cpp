@@ -123,7 +123,7 @@ void SpringBoneSimulation::AddChain(Engine::SceneObject& bone, int parent) {
 
 bool SpringBoneSimulation::ParentFrame(const SpringJoint& joint, Matrix4& world, Quaternion& rotation) const {
     if (joint.parent >= 0) {
-        const SpringJoint& p = joints_[joint.parent];
+        const SpringJoint& p = joints_[static_cast<std::size_t>(joint.parent)];
         if (!p.placed) return false;
         world = p.world;
         rotation = p.worldRotation;

@@ -26,17 +26,17 @@ MeshGpu::MeshGpu(DeviceCore& core, const Mesh& mesh, std::uint32_t generation) :
     int stride = static_cast<int>(sizeof(Vector2));
     if (!mesh.Tangents().empty()) {
         tangentOffset_ = stride;
-        stride += sizeof(Vector4);
+        stride += static_cast<int>(sizeof(Vector4));
     }
     if (!mesh.Colors().empty()) {
         colorOffset_ = stride;
-        stride += sizeof(Vector4);
+        stride += static_cast<int>(sizeof(Vector4));
     }
     if (mesh.IsSkinned()) {
         jointsOffset_ = stride;
-        stride += sizeof(glm::u16vec4);
+        stride += static_cast<int>(sizeof(glm::u16vec4));
         weightsOffset_ = stride;
-        stride += sizeof(Vector4);
+        stride += static_cast<int>(sizeof(Vector4));
     }
     stride_ = stride;
     std::vector<std::uint8_t> attributes(n * static_cast<std::size_t>(stride));

@@ -126,9 +126,11 @@ void GuiSystem::Install(Runtime& runtime, GraphicsDevice& device) {
         options.mipmaps = true;
         options.filter = FilterMode::Trilinear;
         options.wrap = TextureWrapMode::Clamp;
-        gui->fontTexture = std::make_unique<Texture2D>(
-            width, height, std::span<const std::uint8_t>(pixels, static_cast<std::size_t>(width) * height * 4),
-            options);
+        gui->fontTexture =
+            std::make_unique<Texture2D>(width, height,
+                                        std::span<const std::uint8_t>(pixels, static_cast<std::size_t>(width) *
+                                                                                  static_cast<std::size_t>(height) * 4),
+                                        options);
         io.Fonts->SetTexID(static_cast<Texture*>(gui->fontTexture.get()));
         io.Fonts->ClearTexData();
     }

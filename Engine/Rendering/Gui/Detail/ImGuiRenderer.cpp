@@ -53,10 +53,14 @@ void ImGuiRenderer::Render(const ImDrawData& data, GLuint framebuffer, int width
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* list = data.CmdLists[n];
         state.BindArrayBuffer(vertices_.Name());
-        GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size * sizeof(ImDrawVert)),
-                             list->VtxBuffer.Data, GL_STREAM_DRAW));
-        GL_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->IdxBuffer.Size * sizeof(ImDrawIdx)),
-                             list->IdxBuffer.Data, GL_STREAM_DRAW));
+        GL_CALL(
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert)),
+                         list->VtxBuffer.Data, GL_STREAM_DRAW));
+        GL_CALL(
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx)),
+                         list->IdxBuffer.Data, GL_STREAM_DRAW));
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) continue; // no callbacks are used
             ImVec4 clip = cmd.ClipRect;

@@ -59,53 +59,6 @@ Vector3 ToEuler(const Quaternion& input) {
     return {NormalizeAngle(ax * Rad2Deg), NormalizeAngle(ay * Rad2Deg), NormalizeAngle(az * Rad2Deg)};
 }
 
-float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-
-Quaternion Normalize(const Quaternion& q) {
-    float len = std::sqrt(Dot(q, q));
-    if (!(len > 1e-12f)) return IdentityQuaternion();
-    return Quat(q.x / len, q.y / len, q.z / len, q.w / len);
-}
-
-Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
-    t = Clamp01(t);
-    Quaternion b = bIn;
-    if (Dot(a, b) < 0) b = Quat(-b.x, -b.y, -b.z, -b.w);
-    float lenA = std::sqrt(Dot(a, a));
-    float lenB = std::sqrt(Dot(b, b));
-    float theta;
-    if (lenA > 0 && lenB > 0) {
-        // The angle from the chord lengths stays exact for nearly equal inputs (acos of the dot
-        // product does not), so the result keeps unit length there too.
-        Quaternion ua = Quat(a.x / lenA, a.y / lenA, a.z / lenA, a.w / lenA);
-        Quaternion ub = Quat(b.x / lenB, b.y / lenB, b.z / lenB, b.w / lenB);
-        Quaternion diff = Quat(ua.x - ub.x, ua.y - ub.y, ua.z - ub.z, ua.w - ub.w);
-        Quaternion sum = Quat(ua.x + ub.x, ua.y + ub.y, ua.z + ub.z, ua.w + ub.w);
-        theta = 2.0f * std::atan2(std::sqrt(Dot(diff, diff)), std::sqrt(Dot(sum, sum)));
-    } else {
-        // The zero quaternion is perpendicular to everything.
-        theta = 0.5f * 3.14159265f;
-    }
-    float s = std::sin(theta);
-    float wa, wb;
-    if (s < 1e-6f) {
-        wa = 1 - t;
-        wb = t;
-    } else {
-        wa = std::sin((1 - t) * theta) / s;
-        wb = std::sin(t * theta) / s;
-    }
-    return Quat(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb);
-}
-
-Quaternion Nlerp(const Quaternion& a, const Quaternion& bIn, float t) {
-    t = Clamp01(t);
-    Quaternion b = bIn;
-    if (Dot(a, b) < 0) b = Quat(-b.x, -b.y, -b.z, -b.w);
-    Quaternion r = Quat(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
-    return Normalize(r);
-}
-
 Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
     float flen = glm::length(forward);
     if (!(flen > 1e-6f)) return IdentityQuaternion();
@@ -120,22 +73,5 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
     glm::mat3 m(x, y, z); // columns
     return Normalize(glm::quat_cast(m));
 }
-
-Vector3 Rotate(const Quaternion& q, const Vector3& v) { return q * v; }
-
-Matrix4 TRS(const Vector3& t, const Quaternion& r, const Vector3& s) {
-    Matrix4 m = glm::mat4_cast(r);
-    m[0] *= s.x;
-    m[1] *= s.y;
-    m[2] *= s.z;
-    m[3] = Vector4(t, 1.0f);
-    return m;
-}
-
-float LargestAxisScale(const Matrix4& m) {
-    return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
-}
-
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 } // namespace Engine::Math

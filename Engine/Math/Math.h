@@ -2,6 +2,9 @@
 
 #include "Engine/Math/Types.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Engine::Math {
 
 inline constexpr float Deg2Rad = 0.017453292f;
@@ -13,24 +16,86 @@ Quaternion FromEuler(const Vector3& degrees);
 // the zero quaternion gives (0, 0, 0)).
 Vector3 ToEuler(const Quaternion& q);
 
-float Dot(const Quaternion& a, const Quaternion& b);
+// The small operations below are inline: the avatar's frame runs them thousands of times.
+
+inline float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+// The identity for a quaternion too short to have a direction.
+inline Quaternion Normalize(const Quaternion& q) {
+    float len = std::sqrt(Dot(q, q));
+    if (!(len > 1e-12f)) return IdentityQuaternion();
+    return Quat(q.x / len, q.y / len, q.z / len, q.w / len);
+}
+
 // t clamped to 0..1, shorter way. Accepts the zero quaternion as a: the weights
 // sin((1-t)θ)/sinθ and sin(tθ)/sinθ then give a positive multiple of b.
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+inline Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
+    t = Clamp01(t);
+    Quaternion b = bIn;
+    if (Dot(a, b) < 0) b = Quat(-b.x, -b.y, -b.z, -b.w);
+    // The weights at the ends are exactly 1 and 0.
+    if (t == 0) return a;
+    if (t == 1) return b;
+    float lenA = std::sqrt(Dot(a, a));
+    float lenB = std::sqrt(Dot(b, b));
+    float theta;
+    if (lenA > 0 && lenB > 0) {
+        // The angle from the chord lengths stays exact for nearly equal inputs (acos of the dot
+        // product does not), so the result keeps unit length there too.
+        Quaternion ua = Quat(a.x / lenA, a.y / lenA, a.z / lenA, a.w / lenA);
+        Quaternion ub = Quat(b.x / lenB, b.y / lenB, b.z / lenB, b.w / lenB);
+        Quaternion diff = Quat(ua.x - ub.x, ua.y - ub.y, ua.z - ub.z, ua.w - ub.w);
+        Quaternion sum = Quat(ua.x + ub.x, ua.y + ub.y, ua.z + ub.z, ua.w + ub.w);
+        theta = 2.0f * std::atan2(std::sqrt(Dot(diff, diff)), std::sqrt(Dot(sum, sum)));
+    } else {
+        // The zero quaternion is perpendicular to everything.
+        theta = 0.5f * 3.14159265f;
+    }
+    float s = std::sin(theta);
+    float wa, wb;
+    if (s < 1e-6f) {
+        wa = 1 - t;
+        wb = t;
+    } else {
+        wa = std::sin((1 - t) * theta) / s;
+        wb = std::sin(t * theta) / s;
+    }
+    return Quat(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb);
+}
+
 // Componentwise lerp with t clamped, shorter way, normalised.
-Quaternion Nlerp(const Quaternion& a, const Quaternion& b, float t);
-Quaternion Normalize(const Quaternion& q);
+inline Quaternion Nlerp(const Quaternion& a, const Quaternion& bIn, float t) {
+    t = Clamp01(t);
+    Quaternion b = bIn;
+    if (Dot(a, b) < 0) b = Quat(-b.x, -b.y, -b.z, -b.w);
+    Quaternion r = Quat(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
+    return Normalize(r);
+}
+
+inline Vector3 Rotate(const Quaternion& q, const Vector3& v) { return q * v; }
+
+inline Matrix4 TRS(const Vector3& t, const Quaternion& r, const Vector3& s) {
+    Matrix4 m = glm::mat4_cast(r);
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = Vector4(t, 1.0f);
+    return m;
+}
+
+// The longest of the matrix's three axes: the factor a sphere's radius grows by under it.
+inline float LargestAxisScale(const Matrix4& m) {
+    // sqrt is monotonic, so the root of the largest square is the largest length.
+    const float x = glm::dot(Vector3(m[0]), Vector3(m[0]));
+    const float y = glm::dot(Vector3(m[1]), Vector3(m[1]));
+    const float z = glm::dot(Vector3(m[2]), Vector3(m[2]));
+    return std::sqrt(std::max({x, y, z}));
+}
 
 // Rotation whose +Z points along forward and whose +Y lies in the plane of forward and up.
 // A zero forward gives the identity.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vector3(0, 1, 0));
-
-Vector3 Rotate(const Quaternion& q, const Vector3& v);
-
-Matrix4 TRS(const Vector3& t, const Quaternion& r, const Vector3& s);
-// The longest of the matrix's three axes: the factor a sphere's radius grows by under it.
-float LargestAxisScale(const Matrix4& m);
-
-float Clamp01(float v);
 
 } // namespace Engine::Math

@@ -55,6 +55,7 @@ Runtime* Runtime::Current() { return current; }
 
 SceneObject& Runtime::CreateObject(std::string name, SceneObject* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+    ++structureVersion_;
     SceneObject& o = *objects_.back();
     if (parent) o.GetTransform().SetParent(&parent->GetTransform());
     return o;
@@ -75,6 +76,7 @@ std::vector<SceneObject*> Runtime::Objects() const {
 }
 
 void Runtime::OnComponentAttached(Component& component) {
+    ++structureVersion_;
     if (deferAwake_ > 0) {
         deferred_.push_back(Ref<Component>(component));
         return;
@@ -114,6 +116,7 @@ void Runtime::DestroyComponentNow(Component& component) {
                           pendingDestroy_.end());
     list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; }),
                list.end());
+    ++structureVersion_;
 }
 
 void Runtime::DestroyNow(SceneObject& object) {
@@ -137,6 +140,7 @@ void Runtime::DestroyNow(SceneObject& object) {
                           pendingDestroy_.end());
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == &object; }),
                    objects_.end());
+    ++structureVersion_;
 }
 
 void Runtime::SweepDestroyed() {
@@ -235,17 +239,43 @@ void Runtime::ReturnSnapshotBuffer(std::vector<Ref<Component>>&& buffer) {
     spareSnapshots_.push_back(std::move(buffer));
 }
 
+std::vector<std::size_t> Runtime::TakeIndexBuffer() {
+    if (spareIndexBuffers_.empty()) return {};
+    std::vector<std::size_t> buffer = std::move(spareIndexBuffers_.back());
+    spareIndexBuffers_.pop_back();
+    return buffer;
+}
+
+void Runtime::ReturnIndexBuffer(std::vector<std::size_t>&& buffer) {
+    buffer.clear();
+    spareIndexBuffers_.push_back(std::move(buffer));
+}
+
+std::shared_ptr<const std::vector<Ref<Component>>> Runtime::AllComponents() {
+    if (!allComponents_ || allComponentsVersion_ != structureVersion_) {
+        auto all = std::make_shared<std::vector<Ref<Component>>>();
+        for (auto& o : objects_)
+            for (auto& c : o->components_) all->emplace_back(c.get());
+        allComponents_ = std::move(all);
+        allComponentsVersion_ = structureVersion_;
+    }
+    return allComponents_;
+}
+
 template <class Fn> void Runtime::ForEachActiveComponent(Fn&& fn) {
-    // A snapshot, so components added or destroyed by fn do not disturb the walk.
-    std::vector<Ref<Component>> snapshot = TakeSnapshotBuffer();
-    for (auto& o : objects_)
-        if (!o->IsDestroyRequested() && o->ActiveInHierarchy())
-            for (auto& c : o->components_) snapshot.emplace_back(c.get());
-    for (auto& ref : snapshot) {
-        Component* c = ref.Get();
+    // Those on objects active when the walk starts: what fn adds or activates waits for the
+    // next walk, what it destroys is skipped.
+    const auto all = AllComponents();
+    std::vector<std::size_t> walk = TakeIndexBuffer();
+    for (std::size_t i = 0; i < all->size(); ++i) {
+        const Component* c = (*all)[i].GetEvenIfDestroyRequested();
+        if (c && !c->Owner().IsDestroyRequested() && c->Owner().ActiveInHierarchy()) walk.push_back(i);
+    }
+    for (std::size_t i : walk) {
+        Component* c = (*all)[i].Get();
         if (c && c->IsActiveAndEnabled() && c->awoken_) fn(*c);
     }
-    ReturnSnapshotBuffer(std::move(snapshot));
+    ReturnIndexBuffer(std::move(walk));
 }
 
 void Runtime::StartNewComponents() {

@@ -109,6 +109,9 @@ public:
     template <class T> T& Service();
 
     bool InFrame() const { return inFrame_; }
+    // Changes whenever an object or a component is added or removed, so a system can keep a
+    // list of components between frames.
+    std::uint64_t StructureVersion() const { return structureVersion_; }
 
     // Called by SceneObject when a component is added: runs Awake and OnEnable unless a scene
     // load is applying settings first.
@@ -120,9 +123,14 @@ private:
     void DeliverQueuedMessages();
     void StartNewComponents();
     template <class Fn> void ForEachActiveComponent(Fn&& fn);
+    // Every component in object order, made anew after a change of structure. A walk holds the
+    // list it started with.
+    std::shared_ptr<const std::vector<Ref<Component>>> AllComponents();
     // Component snapshots reuse their buffers; one taken while another is out is a fresh one.
     std::vector<Ref<Component>> TakeSnapshotBuffer();
     void ReturnSnapshotBuffer(std::vector<Ref<Component>>&& buffer);
+    std::vector<std::size_t> TakeIndexBuffer();
+    void ReturnIndexBuffer(std::vector<std::size_t>&& buffer);
     void RunPosted();
     void RunSystems(FramePhase phase);
     void SweepDestroyed();
@@ -158,6 +166,10 @@ private:
     std::vector<Ref<Component>> deferred_;
     // Emptied component snapshots of earlier passes, kept for their capacity.
     std::vector<std::vector<Ref<Component>>> spareSnapshots_;
+    std::vector<std::vector<std::size_t>> spareIndexBuffers_;
+    std::uint64_t structureVersion_ = 0;
+    std::shared_ptr<const std::vector<Ref<Component>>> allComponents_;
+    std::uint64_t allComponentsVersion_ = 0;
     // Last member: services go before the queues their worker threads post to.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> services_;
 };

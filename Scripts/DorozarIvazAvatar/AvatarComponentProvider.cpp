@@ -28,8 +28,9 @@ void AvatarComponentProvider::InitializeComponent() {
     _animator = Engine::Ref(avatar.GetComponent<Engine::Animator>());
     Engine::Transform* secondary = avatar.GetTransform().Find("secondary");
     _secondary = secondary ? Engine::Ref(secondary->Owner()) : Engine::Ref<Engine::SceneObject>();
-    _vrmBlendShapeProxy =
-        Engine::Ref<Engine::Component>(dynamic_cast<Engine::Component*>(avatar.GetComponent<Vrm::IBlendShapeProxy>()));
+    // Cast once: the expression messages ask for the proxy several times a frame.
+    _vrmBlendShapeProxyInterface = avatar.GetComponent<Vrm::IBlendShapeProxy>();
+    _vrmBlendShapeProxy = Engine::Ref<Engine::Component>(dynamic_cast<Engine::Component*>(_vrmBlendShapeProxyInterface));
 }
 
 void AvatarComponentProvider::DestroyAvatar() {
@@ -41,7 +42,7 @@ Engine::Animator* AvatarComponentProvider::GetAvatarAnimator() const { return _a
 Engine::SceneObject* AvatarComponentProvider::GetAvatarSecondory() const { return _secondary.Get(); }
 
 Vrm::IBlendShapeProxy* AvatarComponentProvider::GetVRMBlendShapeProxy() const {
-    return dynamic_cast<Vrm::IBlendShapeProxy*>(_vrmBlendShapeProxy.Get());
+    return _vrmBlendShapeProxy ? _vrmBlendShapeProxyInterface : nullptr;
 }
 
 std::vector<Engine::SkinnedMeshRenderer*> AvatarComponentProvider::GetAvatarSkinedMeshRenderers() const {

@@ -49,6 +49,7 @@ private:
     Engine::Ref<Engine::Animator> _animator;
     Engine::Ref<Engine::SceneObject> _secondary;
     Engine::Ref<Engine::Component> _vrmBlendShapeProxy;
+    Vrm::IBlendShapeProxy* _vrmBlendShapeProxyInterface = nullptr; // the same object; valid while the Ref is
     Engine::Ref<Inputs::AvatarNativeMessageEventProvider> _avatarNativeMessageEventProvider;
     Engine::EventStream<> _onAvatarInitializedSubject;
 };

@@ -30,7 +30,8 @@ void AvatarComponentProvider::InitializeComponent() {
     _secondary = secondary ? Engine::Ref(secondary->Owner()) : Engine::Ref<Engine::SceneObject>();
     // Cast once: the expression messages ask for the proxy several times a frame.
     _vrmBlendShapeProxyInterface = avatar.GetComponent<Vrm::IBlendShapeProxy>();
-    _vrmBlendShapeProxy = Engine::Ref<Engine::Component>(dynamic_cast<Engine::Component*>(_vrmBlendShapeProxyInterface));
+    _vrmBlendShapeProxy =
+        Engine::Ref<Engine::Component>(dynamic_cast<Engine::Component*>(_vrmBlendShapeProxyInterface));
 }
 
 void AvatarComponentProvider::DestroyAvatar() {

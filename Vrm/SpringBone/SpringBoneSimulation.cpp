@@ -20,7 +20,36 @@ constexpr float Epsilon = 1e-6f;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-Vector3 Point(const Matrix4& m, const Vector3& p) { return Vector3(m * Vector4(p, 1.0f)); }
+// m * (p, 1), summed as the full product does; w is not needed.
+Vector3 Point(const Matrix4& m, const Vector3& p) {
+    return (Vector3(m[0]) * p.x + Vector3(m[1]) * p.y) + (Vector3(m[2]) * p.z + Vector3(m[3]));
+}
+
+// a * TRS(t, r, s) for an affine a, summed in the full product's order without its zero terms.
+Matrix4 Place(const Matrix4& a, const Vector3& t, const Quaternion& r, const Vector3& s) {
+    const Matrix4 b = Engine::Math::TRS(t, r, s);
+    Matrix4 m;
+    for (int i = 0; i < 3; ++i) m[i] = a[0] * b[i][0] + a[1] * b[i][1] + a[2] * b[i][2];
+    m[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+    return m;
+}
+
+// The simulation frame: the centre's space, or world without a centre.
+class Frame {
+public:
+    explicit Frame(const Engine::Transform* centre) : centred_(centre) {
+        if (centre) {
+            toWorld_ = centre->LocalToWorldMatrix();
+            toCentre_ = glm::inverse(toWorld_);
+        }
+    }
+    Vector3 ToWorld(const Vector3& p) const { return centred_ ? Point(toWorld_, p) : p; }
+    Vector3 FromWorld(const Vector3& p) const { return centred_ ? Point(toCentre_, p) : p; }
+
+private:
+    bool centred_;
+    Matrix4 toWorld_{1.0f}, toCentre_{1.0f};
+};
 
 // Shortest rotation turning unit vector `from` onto unit vector `to`.
 Quaternion FromTo(const Vector3& from, const Vector3& to) {
@@ -62,6 +91,7 @@ void SpringBoneSimulation::Build(std::span<const Engine::Ref<Engine::SceneObject
             // The root's parent is never simulated here, even if it is another root's descendant.
             AddChain(*bone, -1);
         }
+    MarkParents();
     Reset(centre);
 }
 
@@ -88,6 +118,7 @@ void SpringBoneSimulation::BuildChain(std::span<const SpringChainLink> links, co
         joint.parameters = link.parameters;
         joints_.push_back(joint);
     }
+    MarkParents();
     Reset(centre);
 }
 
@@ -121,6 +152,11 @@ void SpringBoneSimulation::AddChain(Engine::SceneObject& bone, int parent) {
     for (Engine::Transform* child : t.Children()) AddChain(child->Owner(), index);
 }
 
+void SpringBoneSimulation::MarkParents() {
+    for (auto& j : joints_)
+        if (j.parent >= 0) joints_[static_cast<std::size_t>(j.parent)].parentOfJoint = true;
+}
+
 bool SpringBoneSimulation::ParentFrame(const SpringJoint& joint, Matrix4& world, Quaternion& rotation) const {
     if (joint.parent >= 0) {
         const SpringJoint& p = joints_[static_cast<std::size_t>(joint.parent)];
@@ -136,7 +172,7 @@ bool SpringBoneSimulation::ParentFrame(const SpringJoint& joint, Matrix4& world,
 }
 
 void SpringBoneSimulation::Reset(const Engine::Transform* centre) {
-    Matrix4 toCentre = centre ? centre->WorldToLocalMatrix() : Matrix4(1.0f);
+    const Frame frame(centre);
     for (auto& j : joints_) {
         j.placed = false;
         Engine::SceneObject* bone = j.bone.Get();
@@ -145,11 +181,11 @@ void SpringBoneSimulation::Reset(const Engine::Transform* centre) {
         if (!bone || !ParentFrame(j, parentWorld, parentRotation)) continue;
         Engine::Transform& t = bone->GetTransform();
         t.SetLocalRotation(j.restLocalRotation);
-        j.world = parentWorld * Engine::Math::TRS(t.LocalPosition(), j.restLocalRotation, t.LocalScale());
+        j.world = Place(parentWorld, t.LocalPosition(), j.restLocalRotation, t.LocalScale());
         j.worldRotation = parentRotation * j.restLocalRotation;
         j.placed = true;
         Vector3 tail = Point(j.world, j.fixed ? Vector3(0.0f) : j.localTail);
-        j.currentTail = j.previousTail = Point(toCentre, tail);
+        j.currentTail = j.previousTail = frame.FromWorld(tail);
     }
 }
 
@@ -162,8 +198,7 @@ void SpringBoneSimulation::Pose(const Engine::Transform* centre) { Advance(nullp
 
 void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span<const SpringSphere> spheres,
                                    const Engine::Transform* centre, float step) {
-    Matrix4 toWorld = centre ? centre->LocalToWorldMatrix() : Matrix4(1.0f);
-    Matrix4 toCentre = centre ? glm::inverse(toWorld) : Matrix4(1.0f);
+    const Frame frame(centre);
     for (auto& j : joints_) {
         j.placed = false;
         Engine::SceneObject* bone = j.bone.Get();
@@ -177,37 +212,39 @@ void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span
             Vector3 head = Point(parentWorld, t.LocalPosition());
             Quaternion rest = parentRotation * j.restLocalRotation;
             Vector3 restDirection = rest * j.boneAxis;
-            Vector3 tail = Point(toWorld, j.currentTail);
+            Vector3 tail = frame.ToWorld(j.currentTail);
             if (parameters) {
                 const SpringParameters& p = j.ownParameters ? j.parameters : *parameters;
-                Vector3 inertia = (tail - Point(toWorld, j.previousTail)) * (1.0f - p.drag);
+                Vector3 inertia = (tail - frame.ToWorld(j.previousTail)) * (1.0f - p.drag);
                 Vector3 next =
                     tail + inertia + restDirection * (p.stiffness * step) + p.gravityDir * (p.gravityPower * step);
                 next = Constrain(head, next, j.length, restDirection);
-                float hit =
-                    p.hitRadius * Engine::Math::LargestAxisScale(parentWorld) *
-                    std::max({std::abs(t.LocalScale().x), std::abs(t.LocalScale().y), std::abs(t.LocalScale().z)});
-                for (const SpringSphere& s : spheres) {
-                    float r = s.radius + hit;
-                    const Vector3 nearest = ClosestOnSegment(s.centre, s.tail, next);
-                    Vector3 out = next - nearest;
-                    if (glm::dot(out, out) > r * r) continue;
-                    float d = glm::length(out);
-                    if (!(d > Epsilon)) {
-                        // Tail at the collider's core: leave on the head's side.
-                        out = head - nearest;
-                        d = glm::length(out);
-                        if (!(d > Epsilon)) out = restDirection, d = 1.0f;
+                if (!spheres.empty()) {
+                    const Vector3& scale = t.LocalScale();
+                    const float hit = p.hitRadius * Engine::Math::LargestAxisScale(parentWorld) *
+                                      std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+                    for (const SpringSphere& s : spheres) {
+                        float r = s.radius + hit;
+                        const Vector3 nearest = ClosestOnSegment(s.centre, s.tail, next);
+                        Vector3 out = next - nearest;
+                        if (glm::dot(out, out) > r * r) continue;
+                        float d = glm::length(out);
+                        if (!(d > Epsilon)) {
+                            // Tail at the collider's core: leave on the head's side.
+                            out = head - nearest;
+                            d = glm::length(out);
+                            if (!(d > Epsilon)) out = restDirection, d = 1.0f;
+                        }
+                        next = Constrain(head, nearest + out * (r / d), j.length, restDirection);
                     }
-                    next = Constrain(head, nearest + out * (r / d), j.length, restDirection);
                 }
                 if (!Finite(next)) {
                     // A broken pose from outside: restart this joint at rest, without velocity.
                     next = head + restDirection * j.length;
-                    j.currentTail = Point(toCentre, next);
+                    j.currentTail = frame.FromWorld(next);
                 }
                 j.previousTail = j.currentTail;
-                j.currentTail = Point(toCentre, next);
+                j.currentTail = frame.FromWorld(next);
                 tail = next;
             }
             Vector3 toTail = tail - head;
@@ -219,7 +256,8 @@ void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span
         }
 
         t.SetLocalRotation(local);
-        j.world = parentWorld * Engine::Math::TRS(t.LocalPosition(), local, t.LocalScale());
+        // Only the joints below read this placement.
+        if (j.parentOfJoint) j.world = Place(parentWorld, t.LocalPosition(), local, t.LocalScale());
         j.worldRotation = parentRotation * local;
         j.placed = true;
     }

@@ -59,6 +59,7 @@ public:
 
 private:
     void AddChain(Engine::SceneObject& bone, int parent);
+    void MarkParents();
     bool ParentFrame(const SpringJoint& joint, Engine::Matrix4& world, Engine::Quaternion& rotation) const;
     void Advance(const SpringParameters* parameters, std::span<const SpringSphere> spheres,
                  const Engine::Transform* centre, float step);

@@ -32,10 +32,12 @@ struct SpringJoint {
     Engine::Vector3 currentTail{0.0f};
     Engine::Vector3 previousTail{0.0f};
 
-    // The bone's world placement after its rotation was written this pass; children read it.
+    // The bone's world placement after its rotation was written this pass; children read it
+    // (a pass keeps it up to date only for joints that have a child joint).
     Engine::Matrix4 world{1.0f};
     Engine::Quaternion worldRotation = Engine::IdentityQuaternion();
     bool placed = false;
+    bool parentOfJoint = false;
 };
 
 } // namespace Vrm

@@ -65,6 +65,9 @@ void BlendShapeProxy::SetGroups(std::vector<Group> groups, Rules rules) {
     morphChannels_.clear();
     materialChannels_.clear();
     presetValues_.fill(0.0f);
+    for (auto& list : presetGroups_) list.clear();
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+        if (Slot(groups_[g].preset) < PresetCount) presetGroups_[Slot(groups_[g].preset)].push_back(g);
 
     for (std::size_t g = 0; g < groups_.size(); ++g) {
         for (const MorphBind& bind : groups_[g].morphs) {
@@ -105,8 +108,7 @@ void BlendShapeProxy::ImmediatelySetValue(BlendShapePreset preset, float value) 
     if (Slot(preset) >= presetValues_.size()) return;
     presetValues_[Slot(preset)] = value;
     if (preset == BlendShapePreset::Unknown) return; // custom groups are reached by name
-    for (std::size_t g = 0; g < groups_.size(); ++g)
-        if (groups_[g].preset == preset) SetGroupValue(g, value);
+    for (std::size_t g : presetGroups_[Slot(preset)]) SetGroupValue(g, value);
 }
 
 float BlendShapeProxy::GetValue(BlendShapePreset preset) const {

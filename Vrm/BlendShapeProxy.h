@@ -108,6 +108,7 @@ private:
     std::vector<MorphChannel> morphChannels_;
     std::vector<MaterialChannel> materialChannels_;
     std::array<float, PresetCount> presetValues_{};
+    std::array<std::vector<std::size_t>, PresetCount> presetGroups_; // the groups of each preset
 };
 
 } // namespace Vrm

@@ -186,7 +186,12 @@ std::shared_ptr<const HumanoidClip> HumanoidClip::Parse(std::string_view json, s
 void HumanoidClip::AddRotationKey(HumanBodyBones bone, float time, const Quaternion& rotation) {
     auto index = static_cast<std::size_t>(bone);
     if (index >= HumanBoneCount) return;
-    InsertSorted(tracks_[index], RotationKey{time, Math::Normalize(rotation)});
+    auto& keys = tracks_[index];
+    InsertSorted(keys, RotationKey{time, Math::Normalize(rotation)});
+    auto& arcs = arcs_[index];
+    arcs.resize(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        arcs[k] = Math::MakeSlerpArc(keys[k].value, keys[(k + 1) % keys.size()].value);
 }
 
 void HumanoidClip::AddHipsKey(float time, const Vector3& offset) { InsertSorted(hips_, PositionKey{time, offset}); }
@@ -209,7 +214,8 @@ HumanoidPose HumanoidClip::Sample(float time, bool loop) const {
         const auto& keys = tracks_[i];
         if (keys.empty()) continue;
         Segment s = Locate(keys, time, duration_, loop);
-        pose.rotations[i] = Math::Slerp(keys[s.from].value, keys[s.to].value, Shape(s.u, interpolation_));
+        pose.rotations[i] =
+            s.from == s.to ? keys[s.from].value : Math::Slerp(arcs_[i][s.from], Shape(s.u, interpolation_));
         pose.animated.set(i);
     }
     if (!grounding_.empty()) {

@@ -2,6 +2,7 @@
 
 #include "Engine/Animation/HumanBodyBones.h"
 #include "Engine/Animation/HumanoidPose.h"
+#include "Engine/Math/Math.h"
 #include "Engine/Math/Types.h"
 
 #include <array>
@@ -78,6 +79,8 @@ private:
     bool grounded_ = true;
     Interpolation interpolation_ = Interpolation::Linear;
     std::array<std::vector<RotationKey>, HumanBoneCount> tracks_;
+    // Per track, arc k leads from key k to the next one, the last back to the first.
+    std::array<std::vector<Math::SlerpArc>, HumanBoneCount> arcs_;
     std::vector<PositionKey> hips_;
     std::vector<ScalarKey> grounding_;
 };

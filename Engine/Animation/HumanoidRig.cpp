@@ -25,6 +25,8 @@ HumanoidRig::HumanoidRig(Transform& root, const HumanoidBoneMap& bones) : root_(
         rest.localRotation = t->LocalRotation();
         rest.rootRotation = Math::Normalize(rootInverse * t->Rotation());
         rest.rootRotationInverse = glm::inverse(rest.rootRotation);
+        rest.localTimesRootInverse = rest.localRotation * rest.rootRotationInverse;
+        rest.identityPoseLocal = Math::Normalize(rest.localTimesRootInverse * rest.rootRotation);
     }
     if (Transform* hips = Bone(HumanBodyBones::Hips)) {
         restHipsPosition_ = root.InverseTransformPoint(hips->Position());
@@ -79,11 +81,14 @@ void HumanoidRig::Apply(const HumanoidPose& pose) const {
     if (!rootObject) return;
     Transform& root = rootObject->GetTransform();
     for (std::size_t i = 0; i < HumanBoneCount; ++i) {
-        Transform* t = Bone(static_cast<HumanBodyBones>(i));
-        if (!t) continue;
         const Rest& rest = bones_[i];
-        t->SetLocalRotation(
-            Math::Normalize(rest.localRotation * rest.rootRotationInverse * pose.rotations[i] * rest.rootRotation));
+        SceneObject* bone = rest.object.Get();
+        if (!bone) continue;
+        // Multiplying by the identity changes nothing, so that product is known.
+        const Quaternion& q = pose.rotations[i];
+        bone->GetTransform().SetLocalRotation(
+            q == IdentityQuaternion() ? rest.identityPoseLocal
+                                      : Math::Normalize(rest.localTimesRootInverse * q * rest.rootRotation));
     }
     Transform* hips = Bone(HumanBodyBones::Hips);
     if (!hips) return;

@@ -49,6 +49,10 @@ private:
         Quaternion localRotation = IdentityQuaternion();
         Quaternion rootRotation = IdentityQuaternion(); // R above
         Quaternion rootRotationInverse = IdentityQuaternion();
+        // Products Apply needs every frame: localRotation * rootRotationInverse, and the
+        // local rotation the identity pose gives.
+        Quaternion localTimesRootInverse = IdentityQuaternion();
+        Quaternion identityPoseLocal = IdentityQuaternion();
     };
     struct Contact {
         HumanBodyBones bone;

@@ -48,13 +48,12 @@ void Transform::MarkWorldStale() {
 
 void Transform::RefreshWorld() const {
     if (!worldStale_) return;
-    const Matrix4 local = Math::TRS(localPosition_, localRotation_, localScale_);
     if (parent_) {
         parent_->RefreshWorld();
-        localToWorld_ = parent_->localToWorld_ * local;
+        localToWorld_ = Math::TimesTRS(parent_->localToWorld_, localPosition_, localRotation_, localScale_);
         worldRotation_ = parent_->worldRotation_ * localRotation_;
     } else {
-        localToWorld_ = local;
+        localToWorld_ = Math::TRS(localPosition_, localRotation_, localScale_);
         worldRotation_ = localRotation_;
     }
     worldStale_ = false;

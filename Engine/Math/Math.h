@@ -29,15 +29,20 @@ inline Quaternion Normalize(const Quaternion& q) {
     return Quat(q.x / len, q.y / len, q.z / len, q.w / len);
 }
 
-// t clamped to 0..1, shorter way. Accepts the zero quaternion as a: the weights
-// sin((1-t)θ)/sinθ and sin(tθ)/sinθ then give a positive multiple of b.
-inline Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
-    t = Clamp01(t);
+// The part of a slerp from `from` to `to` that does not depend on t, kept where the same pair
+// is interpolated again and again (a clip's keys).
+struct SlerpArc {
+    Quaternion from = IdentityQuaternion();
+    Quaternion to = IdentityQuaternion(); // turned to the shorter way
+    float angle = 0;
+    float sine = 0;
+};
+
+// Accepts the zero quaternion as a: the weights sin((1-t)θ)/sinθ and sin(tθ)/sinθ then give a
+// positive multiple of b.
+inline SlerpArc MakeSlerpArc(const Quaternion& a, const Quaternion& bIn) {
     Quaternion b = bIn;
     if (Dot(a, b) < 0) b = Quat(-b.x, -b.y, -b.z, -b.w);
-    // The weights at the ends are exactly 1 and 0.
-    if (t == 0) return a;
-    if (t == 1) return b;
     float lenA = std::sqrt(Dot(a, a));
     float lenB = std::sqrt(Dot(b, b));
     float theta;
@@ -53,16 +58,34 @@ inline Quaternion Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
         // The zero quaternion is perpendicular to everything.
         theta = 0.5f * 3.14159265f;
     }
-    float s = std::sin(theta);
+    return {a, b, theta, std::sin(theta)};
+}
+
+// t clamped to 0..1; the ends are exactly `from` and `to`.
+inline Quaternion Slerp(const SlerpArc& arc, float t) {
+    t = Clamp01(t);
+    if (t == 0) return arc.from;
+    if (t == 1) return arc.to;
     float wa, wb;
-    if (s < 1e-6f) {
+    if (arc.sine < 1e-6f) {
         wa = 1 - t;
         wb = t;
     } else {
-        wa = std::sin((1 - t) * theta) / s;
-        wb = std::sin(t * theta) / s;
+        wa = std::sin((1 - t) * arc.angle) / arc.sine;
+        wb = std::sin(t * arc.angle) / arc.sine;
     }
+    const Quaternion& a = arc.from;
+    const Quaternion& b = arc.to;
     return Quat(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb);
+}
+
+// t clamped to 0..1, shorter way (see MakeSlerpArc).
+inline Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
+    t = Clamp01(t);
+    // The ends need no trigonometry.
+    if (t == 0) return a;
+    if (t == 1) return Dot(a, b) < 0 ? Quat(-b.x, -b.y, -b.z, -b.w) : b;
+    return Slerp(MakeSlerpArc(a, b), t);
 }
 
 // Componentwise lerp with t clamped, shorter way, normalised.
@@ -82,6 +105,16 @@ inline Matrix4 TRS(const Vector3& t, const Quaternion& r, const Vector3& s) {
     m[1] *= s.y;
     m[2] *= s.z;
     m[3] = Vector4(t, 1.0f);
+    return m;
+}
+
+// parent * TRS(t, r, s): the sums of the full product in its order, without the terms that
+// the last row of TRS (0, 0, 0, 1) makes zero.
+inline Matrix4 TimesTRS(const Matrix4& parent, const Vector3& t, const Quaternion& r, const Vector3& s) {
+    const Matrix4 local = TRS(t, r, s);
+    Matrix4 m;
+    for (int i = 0; i < 3; ++i) m[i] = parent[0] * local[i][0] + parent[1] * local[i][1] + parent[2] * local[i][2];
+    m[3] = parent[0] * local[3][0] + parent[1] * local[3][1] + parent[2] * local[3][2] + parent[3];
     return m;
 }
 

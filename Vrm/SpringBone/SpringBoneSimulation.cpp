@@ -25,15 +25,6 @@ Vector3 Point(const Matrix4& m, const Vector3& p) {
     return (Vector3(m[0]) * p.x + Vector3(m[1]) * p.y) + (Vector3(m[2]) * p.z + Vector3(m[3]));
 }
 
-// a * TRS(t, r, s) for an affine a, summed in the full product's order without its zero terms.
-Matrix4 Place(const Matrix4& a, const Vector3& t, const Quaternion& r, const Vector3& s) {
-    const Matrix4 b = Engine::Math::TRS(t, r, s);
-    Matrix4 m;
-    for (int i = 0; i < 3; ++i) m[i] = a[0] * b[i][0] + a[1] * b[i][1] + a[2] * b[i][2];
-    m[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
-    return m;
-}
-
 // The simulation frame: the centre's space, or world without a centre.
 class Frame {
 public:
@@ -181,7 +172,7 @@ void SpringBoneSimulation::Reset(const Engine::Transform* centre) {
         if (!bone || !ParentFrame(j, parentWorld, parentRotation)) continue;
         Engine::Transform& t = bone->GetTransform();
         t.SetLocalRotation(j.restLocalRotation);
-        j.world = Place(parentWorld, t.LocalPosition(), j.restLocalRotation, t.LocalScale());
+        j.world = Engine::Math::TimesTRS(parentWorld, t.LocalPosition(), j.restLocalRotation, t.LocalScale());
         j.worldRotation = parentRotation * j.restLocalRotation;
         j.placed = true;
         Vector3 tail = Point(j.world, j.fixed ? Vector3(0.0f) : j.localTail);
@@ -257,7 +248,7 @@ void SpringBoneSimulation::Advance(const SpringParameters* parameters, std::span
 
         t.SetLocalRotation(local);
         // Only the joints below read this placement.
-        if (j.parentOfJoint) j.world = Place(parentWorld, t.LocalPosition(), local, t.LocalScale());
+        if (j.parentOfJoint) j.world = Engine::Math::TimesTRS(parentWorld, t.LocalPosition(), local, t.LocalScale());
         j.worldRotation = parentRotation * local;
         j.placed = true;
     }

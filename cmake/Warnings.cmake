@@ -1,6 +1,6 @@
 # Our own targets build warning-free; third-party headers are included as system headers.
 function(stage_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wsign-conversion -Werror)
   # GCC 12 at -O2 reports overlaps inside libstdc++ for `"text" + std::string` that cannot
   # happen (GCC bug 105651); the diagnostic says nothing about our code there.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

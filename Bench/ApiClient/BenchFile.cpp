@@ -27,7 +27,7 @@ const std::vector<std::uint8_t>& PlainFile() {
         std::mt19937_64 random(42);
         for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
             std::uint64_t v = random();
-            for (int k = 0; k < 8; ++k) bytes[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+            for (std::size_t k = 0; k < 8; ++k) bytes[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
         }
         return bytes;
     }();

@@ -30,7 +30,7 @@ void RawAesCbcDecrypt(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (file.size() - 48)));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size() - 48));
 }
 BENCHMARK(RawAesCbcDecrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -50,7 +50,7 @@ void RawAesCbcDecryptFreshOutput(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (file.size() - 48)));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size() - 48));
 }
 BENCHMARK(RawAesCbcDecryptFreshOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -63,7 +63,7 @@ void BinaryDecrypterDecrypt(benchmark::State& state) {
         benchmark::DoNotOptimize(plain->data());
         if (plain->size() != FileSize) state.SkipWithError("wrong plain size");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (file.size() - 48)));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size() - 48));
 }
 BENCHMARK(BinaryDecrypterDecrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -79,7 +79,7 @@ void BinaryDecrypterDecryptInPlace(benchmark::State& state) {
         decrypter.DecryptInPlace(buffer);
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (file.size() - 48)));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size() - 48));
 }
 BENCHMARK(BinaryDecrypterDecryptInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -48,7 +48,7 @@ void CurlProgram(benchmark::State& state) {
         }
     }
     std::remove(sink.c_str());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize));
 }
 BENCHMARK(CurlProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -64,7 +64,7 @@ void EngineWebRequest(benchmark::State& state) {
         RunUntil(runtime, [&] { return request->IsDone(); });
         if (request->Result() != Engine::WebRequestResult::Success) state.SkipWithError(request->Error().c_str());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize));
 }
 BENCHMARK(EngineWebRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -79,7 +79,7 @@ void FetchFileWithDecryption(benchmark::State& state) {
         RunUntil(runtime, [&] { return !handle->KeepWaiting(); });
         if (!handle->IsCompleted() || handle->Result().size() != FileSize) state.SkipWithError("download failed");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize));
 }
 BENCHMARK(FetchFileWithDecryption)->Unit(benchmark::kMillisecond)->UseRealTime();
 

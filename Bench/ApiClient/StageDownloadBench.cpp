@@ -121,7 +121,7 @@ void CurlTransferInProcess(benchmark::State& state) {
         state.SetIterationTime(Seconds(start));
         if (code != CURLE_OK || body.size() < FileSize) state.SkipWithError("curl did not fetch the file");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize));
 }
 BENCHMARK(CurlTransferInProcess)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -142,7 +142,7 @@ void StageWebRequestAt30Fps(benchmark::State& state) {
         state.SetIterationTime(Seconds(start));
         if (request->Result() != Engine::WebRequestResult::Success) state.SkipWithError(request->Error().c_str());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize));
 }
 BENCHMARK(StageWebRequestAt30Fps)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -166,7 +166,7 @@ void StageFetchFileAt30Fps(benchmark::State& state) {
         if (!handle->IsCompleted() || handle->Result().size() != FileSize) state.SkipWithError("download failed");
     }
     longest.Report(state, "fetch");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize));
 }
 BENCHMARK(StageFetchFileAt30Fps)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -205,7 +205,7 @@ void StageDecryptOnMainThreadAt30Fps(benchmark::State& state) {
         if (!decrypted || file.size() != FileSize) state.SkipWithError("decryption failed");
     }
     longest.Report(state, "main_decrypt");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize));
 }
 BENCHMARK(StageDecryptOnMainThreadAt30Fps)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -104,7 +104,7 @@ TEST_P(BlinkerCycle, WaitsThenClosesStaysAndOpensFrameByFrame) {
         std::int64_t first = stage.FirstFrameReaching(drawnAt + reference.Range(0.0f, 5.0f));
         Expect(expected, first, c.blink);
         // The next wait is drawn in the frame that opened the eyes.
-        drawnAt = stage.times[first + c.blink.size() - 1];
+        drawnAt = stage.times[static_cast<std::size_t>(first) + c.blink.size() - 1];
     }
     ExpectWrites(stage.writes, expected);
 }

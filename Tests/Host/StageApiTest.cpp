@@ -123,7 +123,7 @@ TEST(StageApi, MessagesFromAnotherThreadArriveInOrderBetweenFrames) {
     stage_run_frame(s.get(), 1.0f / 30);
 
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].value, static_cast<float>(i + 1));
         EXPECT_TRUE(seen[i].inMessagePhase);
     }

@@ -171,7 +171,8 @@ TEST_F(Limits, RunningOutOfMemoryFailsTheRequest) {
             long pages = 0;
             std::ifstream("/proc/self/statm") >> pages;
             rlimit cap{};
-            cap.rlim_cur = cap.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256u << 20);
+            cap.rlim_cur = cap.rlim_max =
+                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
             setrlimit(RLIMIT_AS, &cap);
             auto request = Run(Url("/announces-2GB"), roomy);
             bool told = request->Error().find("out of memory") != std::string::npos;

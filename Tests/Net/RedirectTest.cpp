@@ -50,7 +50,8 @@ void AddRoutes(httplib::Server& server, const std::string& name, std::vector<See
 
 std::string Encoded(const std::string& url) {
     std::string out;
-    for (unsigned char c : url) {
+    for (const char ch : url) {
+        const auto c = static_cast<unsigned char>(ch);
         if (std::isalnum(c) || c == '/' || c == '.' || c == '-') out += static_cast<char>(c);
         else {
             char hex[4];

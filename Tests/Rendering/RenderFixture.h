@@ -38,7 +38,8 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 
     Pixel At(int x, int y) const {
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        const std::uint8_t* p =
+            &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
         return {p[0], p[1], p[2], p[3]};
     }
     // At a position given as fractions of the picture (0,0 top left).

@@ -91,8 +91,8 @@ TEST_F(TextureRequestTest, PngLoadsOffTheFrameAndShowsAsStored) {
     canvasObject.AddComponent<UiImage>().SetSprite(Sprite::Create(texture, {0, 0, 4, 2}, {0, 0}));
     RunFrames();
     Picture p = Read(camera);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) {
+    for (std::size_t y = 0; y < 2; ++y)
+        for (std::size_t x = 0; x < 4; ++x) {
             const std::uint8_t* e = &pictureRgba[(y * 4 + x) * 4];
             EXPECT_TRUE(Near(p.AtFraction((x + 0.5f) / 4, (y + 0.5f) / 2), {e[0], e[1], e[2], e[3]}))
                 << "texel " << x << "," << y;

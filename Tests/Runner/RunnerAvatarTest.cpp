@@ -212,16 +212,16 @@ TEST(RunnerAvatar, AvatarTracesAreNullUntilTheAvatarArrives) {
     ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
     const auto loaded = Calls(run, "onVrmLoadedFromPath");
     ASSERT_EQ(loaded.size(), 1u);
-    const int loadedFrame = loaded[0]["frame"];
-    ASSERT_GT(loadedFrame, 1) << "loading takes frames";
-    const int joyFrame = loadedFrame + 1, waitFrame = loadedFrame + 2;
-    const std::size_t frames = static_cast<std::size_t>(waitFrame + 30); // one second past the last line
+    const std::size_t loadedFrame = loaded[0]["frame"];
+    ASSERT_GT(loadedFrame, 1u) << "loading takes frames";
+    const std::size_t joyFrame = loadedFrame + 1, waitFrame = loadedFrame + 2;
+    const std::size_t frames = waitFrame + 30; // one second past the last line
 
     const auto faces = Kind(run, "blendshapes"), bones = Kind(run, "bones"), animators = Kind(run, "animator");
     ASSERT_EQ(faces.size(), frames);
     ASSERT_EQ(bones.size(), frames);
     ASSERT_EQ(animators.size(), frames);
-    for (int frame = 1; frame < loadedFrame; ++frame) {
+    for (std::size_t frame = 1; frame < loadedFrame; ++frame) {
         EXPECT_TRUE(faces[frame - 1].is_null()) << frame;
         EXPECT_TRUE(bones[frame - 1].is_null()) << frame;
         EXPECT_TRUE(animators[frame - 1].is_null()) << frame;

@@ -216,7 +216,8 @@ TEST(RunnerScript, LinesWithoutAFrameFollowThePreviousOne) {
     const StageRun run = RunStage({"--trace", "inputs", "--fps", "4"}, script, /*scriptOnStdin=*/true);
     ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
     ASSERT_EQ(run.lines.size(), 10u) << "one second (4 frames) past the last line, frame 6";
-    const std::vector<std::pair<int, std::string>> motions{{1, "JUMP00"}, {2, "WIN00"}, {5, "LOSE00"}, {6, "JUMP01"}};
+    const std::vector<std::pair<std::size_t, std::string>> motions{
+        {1, "JUMP00"}, {2, "WIN00"}, {5, "LOSE00"}, {6, "JUMP01"}};
     for (const auto& [frame, name] : motions)
         EXPECT_EQ(run.lines[frame - 1]["events"], json::array({json::array({"OnPlayMotion", name})})) << frame;
     for (std::size_t i = 0; i < run.lines.size(); ++i) EXPECT_EQ(run.lines[i]["frame"], i + 1);

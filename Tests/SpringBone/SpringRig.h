@@ -59,7 +59,7 @@ struct SpringRig {
         for (int i = 0; i < frames; ++i) runtime.RunFrame(1.0f / fps);
     }
 
-    Vector3 BonePosition(int i) const { return bones[i]->GetTransform().Position(); }
+    Vector3 BonePosition(std::size_t i) const { return bones[i]->GetTransform().Position(); }
     Vector3 LastTail() const { return spring->TailPosition(spring->JointCount() - 1); }
 
     // Every bone position and the last tail, for comparing whole poses.

@@ -34,7 +34,7 @@ constexpr int width = 360, height = 640;
 const Colour red{220, 40, 40}, blue{40, 60, 220};
 
 bool Near(const Colour& a, const Colour& b, int tolerance = 2) {
-    for (int c = 0; c < 3; ++c)
+    for (std::size_t c = 0; c < 3; ++c)
         if (std::abs(a[c] - b[c]) > tolerance) return false;
     return true;
 }
@@ -87,7 +87,7 @@ protected:
 
     Colour PixelAt(int x, int y) {
         const auto pixels = Engine::ReadPixels(*rig->CameraScript().RenderTarget());
-        const std::size_t i = (std::size_t(y) * width + x) * 4;
+        const std::size_t i = (std::size_t(y) * width + std::size_t(x)) * 4;
         return {pixels.at(i), pixels.at(i + 1), pixels.at(i + 2)};
     }
     std::vector<Colour> Corners() {

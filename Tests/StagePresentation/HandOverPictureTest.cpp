@@ -148,7 +148,7 @@ TEST_F(HandOverPictureTest, TheHostReadsThePictureThroughTheHandleAndMayMessTheC
     // The host saw the picture the camera made, bottom row first.
     std::size_t differing = 0;
     for (int row = 0; row < height; ++row)
-        for (int i = 0; i < width * 4; ++i)
+        for (std::size_t i = 0; i < width * 4; ++i)
             differing +=
                 host.seen[std::size_t(row) * width * 4 + i] != before[std::size_t(height - 1 - row) * width * 4 + i];
     EXPECT_EQ(differing, 0u);
@@ -201,9 +201,9 @@ TEST_F(HandOverPictureTest, TheMouthOpensInThePictureWithA) {
     float top = height, bottom = 0, left = width, right = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::size_t i = (std::size_t(y) * width + x) * 4;
+            const std::size_t i = (std::size_t(y) * width + std::size_t(x)) * 4;
             int difference = 0;
-            for (int c = 0; c < 3; ++c)
+            for (std::size_t c = 0; c < 3; ++c)
                 difference = std::max(difference, std::abs(int(open[i + c]) - int(closed[i + c])));
             if (difference <= 24) continue;
             ++changed;

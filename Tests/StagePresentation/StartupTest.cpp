@@ -109,7 +109,7 @@ TEST_F(StartupTest, TheFrameRateLabelIsLargeAtTheTopLeft) {
         int bright = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                const std::size_t i = (std::size_t(y) * screen.Width() + x) * 4;
+                const std::size_t i = (std::size_t(y) * std::size_t(screen.Width()) + std::size_t(x)) * 4;
                 bright += pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] > 200;
             }
         return bright;

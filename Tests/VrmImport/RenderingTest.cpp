@@ -67,7 +67,7 @@ protected:
         for (int y = r.y0; y <= r.y1; ++y)
             for (int x = r.x0; x <= r.x1; ++x) {
                 const std::size_t i = (std::size_t(y) * Size + std::size_t(x)) * 4;
-                for (int c = 0; c < 3; ++c)
+                for (std::size_t c = 0; c < 3; ++c)
                     if (std::abs(int(a[i + c]) - int(b[i + c])) > 8) {
                         ++count;
                         break;

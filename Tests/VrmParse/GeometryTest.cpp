@@ -73,7 +73,7 @@ TEST(VrmParseGeometry, AttributesAreConvertedToEngineAxes) {
     const int tan = b.AddArray(std::vector<float>{1, 0, 1, 1, 1, 0, 0, -1, 1, 0, 0, 1}, Float, "VEC4");
     const int uv = b.AddArray(std::vector<std::uint16_t>{0, 65535, 65535, 0, 0, 0}, UShort, "VEC2", true);
     const int idx = b.AddArray(std::vector<std::uint8_t>{0, 1, 2, 0}, UByte, "SCALAR");
-    b.Json()["accessors"][idx]["count"] = 3;
+    b.Accessor(idx)["count"] = 3;
     b.AddMesh(
         {{"indices", idx}, {"attributes", {{"POSITION", pos}, {"NORMAL", nrm}, {"TANGENT", tan}, {"TEXCOORD_0", uv}}}});
     const auto doc = Vrm::ParseGlb(b.Build());
@@ -130,7 +130,7 @@ TEST(VrmParseGeometry, SparseAccessorsAreDensified) {
     const int val = b.AddView(values.data(), values.size() * 4);
     // The morph target has no buffer view: zeros, then two sparse deltas.
     const int target = b.AddAccessor(-1, Float, 5, "VEC3");
-    b.Json()["accessors"][target]["sparse"] = {
+    b.Accessor(target)["sparse"] = {
         {"count", 2}, {"indices", {{"bufferView", idx}, {"componentType", UShort}}}, {"values", {{"bufferView", val}}}};
     b.AddMesh({{"attributes", {{"POSITION", pos}}}, {"targets", {{{"POSITION", target}}}}});
     b.Json()["meshes"][0]["extras"] = {{"targetNames", {"smile"}}};
@@ -142,7 +142,7 @@ TEST(VrmParseGeometry, SparseAccessorsAreDensified) {
     EXPECT_EQ(morph.positions[1], glm::vec3(9, 9, -9));
     EXPECT_EQ(morph.positions[3], glm::vec3(7, 7, -7));
 
-    b.Json()["accessors"][target]["sparse"]["count"] = 9;
+    b.Accessor(target)["sparse"]["count"] = 9;
     EXPECT_NE(MessageOf(b.Build()).find("sparse"), std::string::npos);
 }
 

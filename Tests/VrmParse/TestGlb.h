@@ -31,6 +31,8 @@ public:
     GlbBuilder();
 
     nlohmann::json& Json() { return parts_.json; }
+    // The accessor at an index an Add call returned.
+    nlohmann::json& Accessor(int index) { return parts_.json["accessors"][static_cast<std::size_t>(index)]; }
 
     // Appends bytes as a new buffer view (4-byte aligned) and returns its index.
     int AddView(const void* data, std::size_t size, int byteStride = 0);

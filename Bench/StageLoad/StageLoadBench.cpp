@@ -10,6 +10,7 @@
 // the figures. Frames run back to back at a 1/30 s step: the figures are the stage's work, not a
 // wall clock's pacing. Left out: the host's own frame work and the upload to a real GPU.
 
+#include "Bench/Support/FreshProcess.h"
 #include "Engine/Platform/HostInterop.h"
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
@@ -21,14 +22,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,13 +46,6 @@ const std::map<std::string, std::filesystem::path> Avatars = {
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double ResidentMiB() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Counts the load answers; every other call is dropped (a recording host would grow).
 class CountingHost : public Engine::HostInterop {
@@ -127,7 +117,7 @@ int Child(const std::string& name, const std::filesystem::path& path) {
     const double idle = stage.MedianIdle();
     std::size_t firstAnswer = 0, reloadAnswer = 0;
     const auto first = stage.Load(path, &firstAnswer);
-    const double afterFirst = ResidentMiB();
+    const double afterFirst = BenchSupport::ResidentMiB();
     const double shown = stage.MedianIdle();
     const auto reload = stage.Load(path, &reloadAnswer);
     if (first.empty() || reload.empty()) {
@@ -140,7 +130,7 @@ int Child(const std::string& name, const std::filesystem::path& path) {
             return 1;
         }
     }
-    const double afterSoak = ResidentMiB();
+    const double afterSoak = BenchSupport::ResidentMiB();
     const double idleAfter = stage.MedianIdle();
     auto worst = [](const std::vector<double>& f) { return *std::max_element(f.begin(), f.end()); };
     // Until the answer the new avatar is not drawn: those frames are the load's alone.
@@ -166,40 +156,6 @@ int Child(const std::string& name, const std::filesystem::path& path) {
     return 0;
 }
 
-std::map<std::string, double> ParseLine(const std::string& line) {
-    std::map<std::string, double> values;
-    char key[64];
-    double value;
-    const char* p = std::strchr(line.c_str(), ' ');
-    int used = 0;
-    while (p && std::sscanf(p, " %63s %lf%n", key, &value, &used) == 2) {
-        values[key] = value;
-        p += used;
-    }
-    return values;
-}
-
-std::string RunChild(const char* self, const std::string& name) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(self, self, "--child", name.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -217,8 +173,8 @@ int main(int argc, char** argv) {
             std::printf("%s: skipped, %s not found\n", name.c_str(), path.string().c_str());
             continue;
         }
-        const std::string line = RunChild(argv[0], name);
-        auto v = ParseLine(line);
+        const std::string line = BenchSupport::RunFreshProcess(argv[0], {"--child", name});
+        auto v = BenchSupport::ParseFigures(line);
         if (v.empty()) {
             std::printf("%s: %s", name.c_str(), line.empty() ? "no answer\n" : line.c_str());
             status = 1;

@@ -19,6 +19,7 @@
 // Then a soak, in a fresh process of its own: the resident memory after the first load and after
 // 40 reloads over the avatar on show, each measured 30 frames after the answer.
 
+#include "Bench/Support/FreshProcess.h"
 #include "Host/StageApi.h"
 
 #include <GLES3/gl3.h>
@@ -30,17 +31,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -172,13 +169,6 @@ private:
     int answers_ = 0, failures_ = 0;
 };
 
-double ResidentMiB() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // The first load, then reloads over the avatar on show, as a streamer changes avatars.
 int Soak(const std::string& name, const std::filesystem::path& path) {
     BenchStage stage;
@@ -188,11 +178,11 @@ int Soak(const std::string& name, const std::filesystem::path& path) {
     };
     if (stage.Import(path, false) < 0) return 1;
     settle();
-    const double first = ResidentMiB();
+    const double first = BenchSupport::ResidentMiB();
     for (int i = 0; i < soakReloads; ++i)
         if (stage.Import(path, false) < 0) return 1;
     settle();
-    std::printf("%s rss_first_mib %.1f rss_soak_mib %.1f\n", name.c_str(), first, ResidentMiB());
+    std::printf("%s rss_first_mib %.1f rss_soak_mib %.1f\n", name.c_str(), first, BenchSupport::ResidentMiB());
     return 0;
 }
 
@@ -236,44 +226,6 @@ int Child(const std::string& name, const std::filesystem::path& path, int rounds
     return 0;
 }
 
-std::map<std::string, double> ParseLine(const std::string& line) {
-    std::map<std::string, double> values;
-    char key[64];
-    double value;
-    const char* p = std::strchr(line.c_str(), ' ');
-    int used = 0;
-    while (p && std::sscanf(p, " %63s %lf%n", key, &value, &used) == 2) {
-        values[key] = value;
-        p += used;
-    }
-    return values;
-}
-
-// This program again with the arguments, in a fresh process; what it printed.
-std::string RunChild(const char* self, const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv{const_cast<char*>(self)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(self, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return text;
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -310,8 +262,8 @@ int main(int argc, char** argv) {
         }
         std::vector<double> ratios, imports, baselines, firstImports, firstRatios, importCpu, baselineCpu, frameCpu;
         for (int p = 0; p < processes; ++p) {
-            const std::string line = RunChild(argv[0], {"--child", name, std::to_string(rounds)});
-            auto v = ParseLine(line);
+            const std::string line = BenchSupport::RunFreshProcess(argv[0], {"--child", name, std::to_string(rounds)});
+            auto v = BenchSupport::ParseFigures(line);
             if (v.empty()) {
                 std::printf("%s: %s", name.c_str(), line.empty() ? "no answer\n" : line.c_str());
                 status = 1;
@@ -342,8 +294,8 @@ int main(int argc, char** argv) {
                     name.c_str(), Median(importCpu), Median(baselineCpu), Median(importCpu) / Median(baselineCpu),
                     Median(frameCpu));
         if (!soak) continue;
-        const std::string line = RunChild(argv[0], {"--soak-child", name});
-        auto v = ParseLine(line);
+        const std::string line = BenchSupport::RunFreshProcess(argv[0], {"--soak-child", name});
+        auto v = BenchSupport::ParseFigures(line);
         if (v.empty()) {
             std::printf("%s soak: %s", name.c_str(), line.empty() ? "no answer\n" : line.c_str());
             status = 1;

@@ -9,9 +9,14 @@ using namespace Engine;
 
 namespace {
 
+// From the chord lengths: acos of the dot product cannot tell angles below about 0.04 degrees
+// apart in float, where one rounding of a fused multiply-add moves it by that much.
 float AngleBetween(const Quaternion& a, const Quaternion& b) {
-    float d = std::abs(Math::Dot(Math::Normalize(a), Math::Normalize(b)));
-    return 2.0f * std::acos(std::min(1.0f, d)) * Math::Rad2Deg;
+    Quaternion ua = Math::Normalize(a), ub = Math::Normalize(b);
+    if (Math::Dot(ua, ub) < 0) ub = Quat(-ub.x, -ub.y, -ub.z, -ub.w);
+    Quaternion diff = Quat(ua.x - ub.x, ua.y - ub.y, ua.z - ub.z, ua.w - ub.w);
+    Quaternion sum = Quat(ua.x + ub.x, ua.y + ub.y, ua.z + ub.z, ua.w + ub.w);
+    return 4.0f * std::atan2(std::sqrt(Math::Dot(diff, diff)), std::sqrt(Math::Dot(sum, sum))) * Math::Rad2Deg;
 }
 
 // Rotation about Y by `degrees`, written out (independent of FromEuler).

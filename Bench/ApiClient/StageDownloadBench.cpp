@@ -125,6 +125,16 @@ void CurlTransferInProcess(benchmark::State& state) {
 }
 BENCHMARK(CurlTransferInProcess)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The file's plain GET as the service client sends it, started on the stage.
+std::shared_ptr<Engine::WebRequest> SendFileRequest(const std::string& url, PacedStage& stage) {
+    auto request = std::make_shared<Engine::WebRequest>(url, "GET");
+    request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
+    request->SetLimits({.maxAnswerBytes = std::size_t{256} << 20});
+    request->AttachResponseBuffer();
+    request->Send(stage.Runtime());
+    return request;
+}
+
 void StageWebRequestAt30Fps(benchmark::State& state) {
     const std::string url = FileUrl();
     PacedStage stage;
@@ -132,11 +142,7 @@ void StageWebRequestAt30Fps(benchmark::State& state) {
     for (auto _ : state) {
         stage.AwaitTick();
         const auto start = Clock::now();
-        auto request = std::make_shared<Engine::WebRequest>(url, "GET");
-        request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
-        request->SetLimits({.maxAnswerBytes = std::size_t{256} << 20});
-        request->AttachResponseBuffer();
-        request->Send(stage.Runtime());
+        auto request = SendFileRequest(url, stage);
         do stage.Frame();
         while (!request->IsDone());
         state.SetIterationTime(Seconds(start));
@@ -181,11 +187,7 @@ void StageDecryptOnMainThreadAt30Fps(benchmark::State& state) {
     for (auto _ : state) {
         stage.AwaitTick();
         const auto start = Clock::now();
-        auto request = std::make_shared<Engine::WebRequest>(url, "GET");
-        request->SetRequestHeader("Accept", "application/vnd.varnelo.v1+json");
-        request->SetLimits({.maxAnswerBytes = std::size_t{256} << 20});
-        request->AttachResponseBuffer();
-        request->Send(stage.Runtime());
+        auto request = SendFileRequest(url, stage);
         stage.TakeLongestMs();
         do stage.Frame();
         while (!request->IsDone());

@@ -112,7 +112,7 @@ private:
 };
 
 // One avatar in this process: prints one line of figures.
-int Child(const std::string& name, const std::filesystem::path& path) {
+int Child(const std::string& name, const std::filesystem::path& path, int reloads) {
     BenchStage stage;
     const double idle = stage.MedianIdle();
     std::size_t firstAnswer = 0, reloadAnswer = 0;
@@ -124,7 +124,7 @@ int Child(const std::string& name, const std::filesystem::path& path) {
         std::printf("%s failed\n", name.c_str());
         return 1;
     }
-    for (int i = 1; i < soakReloads; ++i) {
+    for (int i = 1; i < reloads; ++i) {
         if (stage.Load(path).empty()) {
             std::printf("%s soak failed\n", name.c_str());
             return 1;
@@ -148,11 +148,11 @@ int Child(const std::string& name, const std::filesystem::path& path) {
         "%s startup_ms %.1f idle_ms %.2f shown_ms %.2f shown_after_ms %.2f first_frames %zu  first_loading_ms "
         "%.1f first_worst_ms %.1f first_over %ld first_receive_ms %.1f first_answer_ms %.1f first_worst_at %.0f "
         "reload_frames %zu reload_loading_ms %.1f reload_worst_ms %.1f reload_over %ld reload_receive_ms %.1f "
-        "reload_answer_ms %.1f reload_worst_at %.0f rss_first_mib %.1f rss_soak_mib %.1f\n",
+        "reload_answer_ms %.1f reload_worst_at %.0f rss_first_mib %.1f rss_soak_mib %.1f reloads %d\n",
         name.c_str(), stage.startupMs, idle, shown, idleAfter, first.size(), worstBefore(first, firstAnswer),
         worst(first), over(first), first.front(), first[firstAnswer], worstAt(first, firstAnswer), reload.size(),
         worstBefore(reload, reloadAnswer), worst(reload), over(reload), reload.front(), reload[reloadAnswer],
-        worstAt(reload, reloadAnswer), afterFirst, afterSoak);
+        worstAt(reload, reloadAnswer), afterFirst, afterSoak, reloads);
     return 0;
 }
 
@@ -160,20 +160,29 @@ int Child(const std::string& name, const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
     setenv("LP_NUM_THREADS", "2", 0);
-    if (argc == 3 && std::string(argv[1]) == "--child") {
+    if (argc == 4 && std::string(argv[1]) == "--child") {
         auto it = Avatars.find(argv[2]);
-        return it == Avatars.end() ? 2 : Child(it->first, it->second);
+        return it == Avatars.end() ? 2 : Child(it->first, it->second, std::max(1, std::atoi(argv[3])));
     }
-    // Other flags (the benchmark runner's) do not apply here.
+    // --no-soak: one reload, no resident memory figure; --avatar NAME: that one only. Other flags
+    // (the benchmark runner's) do not apply here.
+    int reloads = soakReloads;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--no-soak") reloads = 1;
+        else if (a == "--avatar" && i + 1 < argc) only = argv[++i];
+    }
     std::printf("LP_NUM_THREADS=%s, 360x640, frames back to back at 1/30 s, each with glFinish\n",
                 std::getenv("LP_NUM_THREADS"));
     int status = 0;
     for (const auto& [name, path] : Avatars) {
+        if (!only.empty() && name != only) continue;
         if (!std::filesystem::exists(path)) {
             std::printf("%s: skipped, %s not found\n", name.c_str(), path.string().c_str());
             continue;
         }
-        const std::string line = BenchSupport::RunFreshProcess(argv[0], {"--child", name});
+        const std::string line = BenchSupport::RunFreshProcess(argv[0], {"--child", name, std::to_string(reloads)});
         auto v = BenchSupport::ParseFigures(line);
         if (v.empty()) {
             std::printf("%s: %s", name.c_str(), line.empty() ? "no answer\n" : line.c_str());
@@ -183,8 +192,9 @@ int main(int argc, char** argv) {
         const double idle = v["idle_ms"];
         std::printf("%s (fresh process)\n", name.c_str());
         std::printf("  stage start-up (stage_create and its first frame) %.1f ms\n", v["startup_ms"]);
-        std::printf("  median idle frame %.2f ms without an avatar, %.2f ms with it shown (%.2f ms after the soak)\n",
-                    idle, v["shown_ms"], v["shown_after_ms"]);
+        std::printf(
+            "  median idle frame %.2f ms without an avatar, %.2f ms with it shown (%.2f ms after the reloads)\n", idle,
+            v["shown_ms"], v["shown_after_ms"]);
         for (const char* load : {"first", "reload"}) {
             const std::string k(load);
             const double worst = v[k + "_worst_ms"], loading = v[k + "_loading_ms"];
@@ -202,6 +212,7 @@ int main(int argc, char** argv) {
                         "frame %s\n",
                         v[k + "_receive_ms"], v[k + "_answer_ms"], place.c_str());
         }
+        if (reloads == 1) continue;
         const double ratio = v["rss_soak_mib"] / v["rss_first_mib"];
         std::printf("  resident memory after the first load %.1f MiB, after %d reloads %.1f MiB: %.2f x (goal at most "
                     "1.15)%s\n",

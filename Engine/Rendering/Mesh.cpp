@@ -147,19 +147,42 @@ void Mesh::Validate() const {
     }
 }
 
-void Mesh::Upload() {
-    if (destroyed_) throw std::logic_error("mesh " + name_ + " was destroyed");
+namespace {
+Detail::DeviceCore& UploadCore() {
     Detail::DeviceCore* core = Detail::DeviceCore::Current();
     if (!core) throw GraphicsDeviceError("no graphics device is current to upload a mesh on");
+    return *core;
+}
+} // namespace
+
+void Mesh::BeginUpload() {
+    if (destroyed_) throw std::logic_error("mesh " + name_ + " was destroyed");
+    Detail::DeviceCore& core = UploadCore();
     Validate();
     if (normals_.empty() && !positions_.empty()) RecalculateNormals();
     std::uint32_t generation = gpu_ ? gpu_->Generation() + 1 : 1;
     gpu_.reset();
-    gpu_ = std::make_unique<Detail::MeshGpu>(*core, *this, generation);
+    gpu_ = std::make_unique<Detail::MeshGpu>(core, *this, generation);
     dirty_ = false;
 }
 
-bool Mesh::IsUploaded() const { return gpu_ && !dirty_; }
+void Mesh::Upload() {
+    BeginUpload();
+    Detail::DeviceCore& core = UploadCore();
+    while (!gpu_->Advance(core, *this, std::numeric_limits<std::size_t>::max())) {}
+}
+
+bool Mesh::UploadPart(std::size_t bytes) {
+    if (!gpu_ || dirty_) {
+        BeginUpload();
+        return false;
+    }
+    return gpu_->Advance(UploadCore(), *this, bytes);
+}
+
+std::size_t Mesh::NextUploadStorage() const { return gpu_ && !dirty_ ? gpu_->NextStorage() : 0; }
+
+bool Mesh::IsUploaded() const { return gpu_ && !dirty_ && gpu_->Complete(); }
 
 void Mesh::Destroy() {
     destroyed_ = true;
@@ -181,9 +204,11 @@ void Mesh::Destroy() {
 
 Detail::MeshGpu* Mesh::PrepareGpu() {
     if (destroyed_ || positions_.empty() || indices_.empty()) return nullptr;
-    if (dirty_) {
+    if (dirty_ || (gpu_ && !gpu_->Complete())) {
         try {
-            Upload();
+            if (dirty_) Upload();
+            else
+                while (!gpu_->Advance(UploadCore(), *this, std::numeric_limits<std::size_t>::max())) {}
         } catch (const std::exception& e) {
             // A broken mesh draws nothing until it is changed, and says so once.
             Log::Error("mesh " + name_ + " cannot be drawn: " + e.what());

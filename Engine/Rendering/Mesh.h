@@ -88,6 +88,14 @@ public:
     // Checks the arrays and uploads them (done before the first draw when not called). Throws
     // std::invalid_argument naming the inconsistency (sizes, index or bone index out of range).
     void Upload();
+    // The upload in parts, for callers that spread a large mesh over frames: each call gives one
+    // GL buffer its storage or writes up to `bytes` of its data (the first call checks the arrays
+    // and throws as Upload does). True once the upload is complete; a draw completes a partial
+    // one at once.
+    bool UploadPart(std::size_t bytes);
+    // Bytes of storage the next part makes, 0 when it writes data: storage costs the driver
+    // more than filling it.
+    std::size_t NextUploadStorage() const;
     bool IsUploaded() const;
     // Frees the GL buffers and the arrays at once; a destroyed mesh draws nothing.
     void Destroy();
@@ -105,6 +113,7 @@ public:
 private:
     void Changed();
     void Validate() const;
+    void BeginUpload();
 
     std::string name_;
     std::vector<Vector3> positions_;

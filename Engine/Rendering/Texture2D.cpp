@@ -71,6 +71,10 @@ void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8
     texture_->Write(CurrentCore("upload a texture on"), level, y, rows, rgba.data());
 }
 
+bool Texture2D::HasStorage(int level) const {
+    return texture_ && *texture_ && level >= 0 && level < levels_ && texture_->HasStorage(level);
+}
+
 Texture2D::~Texture2D() = default;
 
 std::uint32_t Texture2D::GlName() const { return texture_ ? texture_->Name() : 0; }

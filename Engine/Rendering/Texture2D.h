@@ -39,6 +39,8 @@ public:
     // Throws std::invalid_argument for a range outside the level or too few pixels.
     void SetPixels(int level, int y, int rows, std::span<const std::uint8_t> rgba);
     int MipLevels() const { return levels_; }
+    // Whether the level has its storage yet (SetPixels makes it on the level's first write).
+    bool HasStorage(int level) const;
     // Levels of a full chain down to 1x1.
     static int MipLevelCount(int width, int height);
 

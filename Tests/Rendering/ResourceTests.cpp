@@ -65,6 +65,66 @@ TEST_F(ResourceTest, BrokenMeshDrawsNothingAndSaysSoOnce) {
     EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {255, 255, 255, 255}));
 }
 
+// A grid of n x n vertices over a w x w square, with a UV per vertex and two triangles a cell.
+std::shared_ptr<Mesh> GridMesh(int n, float w) {
+    auto mesh = std::make_shared<Mesh>();
+    std::vector<Vector3> positions;
+    std::vector<Vector2> uv;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float fx = float(x) / float(n - 1), fy = float(y) / float(n - 1);
+            positions.push_back({(fx - 0.5f) * w, (fy - 0.5f) * w, 0});
+            uv.push_back({fx, 1 - fy});
+        }
+    mesh->SetPositions(positions);
+    mesh->SetUv(uv);
+    std::vector<std::uint32_t> indices;
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const auto at = [&](int dx, int dy) { return std::uint32_t((y + dy) * n + x + dx); };
+            for (std::uint32_t i : {at(0, 0), at(1, 0), at(1, 1), at(0, 0), at(1, 1), at(0, 1)}) indices.push_back(i);
+        }
+    mesh->AddSubMesh(indices);
+    mesh->RecalculateNormals();
+    return mesh;
+}
+
+TEST_F(ResourceTest, AMeshUploadedInPartsDrawsAsOneUploadedWhole) {
+    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 32, 32, {0, 0, 0, 1});
+    auto material = Unlit({1, 1, 1, 1});
+    material->SetTexture("_MainTex",
+                         PixelTexture(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255}));
+    auto whole = GridMesh(24, 1.5f);
+    MeshRenderer& renderer = AddRenderer(whole, material);
+    RunFrames();
+    const Picture expected = Read(camera);
+
+    // Parts of a few vertices, each buffer's storage a part of its own.
+    auto parted = GridMesh(24, 1.5f);
+    int parts = 0, storages = 0;
+    for (bool done = false; !done; ++parts) {
+        if (parted->NextUploadStorage() > 0) ++storages;
+        done = parted->UploadPart(100);
+        EXPECT_EQ(parted->IsUploaded(), done);
+    }
+    EXPECT_EQ(storages, 3);
+    EXPECT_GT(parts, 100);
+    renderer.SetMesh(parted);
+    RunFrames();
+    EXPECT_EQ(Read(camera).rgba, expected.rgba);
+
+    // A draw completes a partial upload; a change in the middle of one starts it again.
+    auto partial = GridMesh(24, 1.5f);
+    for (int i = 0; i < 10; ++i) partial->UploadPart(100);
+    partial->SetPositions(std::vector<Vector3>(partial->Positions()));
+    partial->UploadPart(100);
+    renderer.SetMesh(partial);
+    RunFrames();
+    EXPECT_TRUE(partial->IsUploaded());
+    EXPECT_EQ(Read(camera).rgba, expected.rgba);
+    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
+}
+
 TEST(MaterialTest, VrmPropertyNamesReachTheParameters) {
     Material m;
     EXPECT_TRUE(m.SetColor("_Color", {0.1f, 0.2f, 0.3f, 0.4f}));

@@ -282,6 +282,7 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         imageDone_[slot] = true;
     }
     // Uploads go a strip of rows at a time, so a large picture spreads over frames.
+    const bool spread = deadline - stepStart_ < WholeBuildBudget;
     while (!uploads_.empty()) {
         if (Clock::now() >= deadline) return false;
         TextureUpload& u = uploads_.front();
@@ -289,6 +290,10 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         const int w = std::max(1, image.width >> u.level), h = std::max(1, image.height >> u.level);
         const auto pixels =
             u.level == 0 ? image.Rgba() : std::span<const std::uint8_t>(image.mips[std::size_t(u.level - 1)]);
+        // A level's first write makes its storage: a large one only early in a step (see AllocateAhead).
+        if (spread && !u.texture->HasStorage(u.level) && std::size_t(w) * std::size_t(h) * 4 > UploadBytesPerStep &&
+            Clock::now() - stepStart_ > LargeAllocationLead)
+            return false;
         const int rows = std::min(h - u.row, std::max(1, int(UploadBytesPerStep / (std::size_t(w) * 4))));
         u.texture->SetPixels(u.level, u.row, rows, pixels.subspan(std::size_t(u.row) * std::size_t(w) * 4));
         u.row += rows;
@@ -296,6 +301,8 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         u.row = 0;
         if (++u.level < u.texture->MipLevels()) continue;
         for (std::size_t t : u.textures) assets_.textures[t] = u.texture;
+        // Giving a large picture's pages back to the system takes milliseconds: a worker does it.
+        runtime_.Service<Engine::WorkerPool>().Submit([image = std::move(u.image)] {});
         uploads_.pop_front();
     }
     // While images still decode, their storage can be made: the driver's part of a large upload.
@@ -408,6 +415,13 @@ void AvatarBuild::MakeMaterials() {
 bool AvatarBuild::StepMeshes(Clock::time_point deadline) {
     const VrmDocument& doc = *document_;
     bool all = true;
+    auto leaveOut = [&](std::size_t slot, const std::string& error) {
+        const int mesh = assets_.meshJobs[slot].mesh;
+        Engine::Log::Warning(Describe("mesh", std::size_t(mesh), doc.meshes[std::size_t(mesh)].name) +
+                             " is left out: " + error);
+        if (auto& built = assets_.meshes[slot].mesh) built->Destroy();
+        assets_.meshes[slot] = {};
+    };
     for (std::size_t slot = 0; slot < meshTaken_.size(); ++slot) {
         if (meshTaken_[slot]) continue;
         if (!cpu_->MeshReady(slot) || Clock::now() >= deadline) {
@@ -415,24 +429,32 @@ bool AvatarBuild::StepMeshes(Clock::time_point deadline) {
             continue;
         }
         meshTaken_[slot] = true;
-        const int mesh = assets_.meshJobs[slot].mesh;
         std::string error;
         AssembledMesh built = cpu_->TakeMesh(slot, error);
         if (error.empty() && (!built.mesh || built.mesh->VertexCount() == 0 || built.mesh->Indices().empty()))
             error = "it has no triangles";
-        if (error.empty() && device_) {
-            try {
-                built.mesh->Upload();
-            } catch (const std::invalid_argument& e) {
-                error = e.what();
-            }
-        }
         if (!error.empty()) {
-            Engine::Log::Warning(Describe("mesh", std::size_t(mesh), doc.meshes[std::size_t(mesh)].name) +
-                                 " is left out: " + error);
+            leaveOut(slot, error);
             continue;
         }
         assets_.meshes[slot] = std::move(built);
+        if (device_) meshUploads_.push_back(slot);
+    }
+    // A part at a time; a large buffer's storage only early in a step, so no step holds two.
+    const bool spread = deadline - stepStart_ < WholeBuildBudget;
+    while (!meshUploads_.empty()) {
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        const std::size_t slot = meshUploads_.front();
+        Engine::Mesh& mesh = *assets_.meshes[slot].mesh;
+        if (spread && mesh.NextUploadStorage() > UploadBytesPerStep && now - stepStart_ > LargeAllocationLead)
+            return false;
+        try {
+            if (!mesh.UploadPart(UploadBytesPerStep)) continue;
+        } catch (const std::invalid_argument& e) {
+            leaveOut(slot, e.what());
+        }
+        meshUploads_.pop_front();
     }
     return all;
 }

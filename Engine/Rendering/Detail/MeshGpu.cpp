@@ -3,26 +3,19 @@
 #include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Mesh.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace Engine::Detail {
 
 namespace {
-template <class T> void Put(std::vector<std::uint8_t>& out, std::size_t at, const T& value) {
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
+template <class T> void Put(std::uint8_t* out, const T& value) { std::memcpy(out, &value, sizeof(T)); }
 const void* Offset(int bytes) { return reinterpret_cast<const void*>(static_cast<std::intptr_t>(bytes)); }
+constexpr std::size_t PositionBytes = 6 * sizeof(float);
 } // namespace
 
-MeshGpu::MeshGpu(DeviceCore& core, const Mesh& mesh, std::uint32_t generation) : generation_(generation) {
-    const std::size_t n = mesh.VertexCount();
-    std::vector<float> positions(n * 6);
-    for (std::size_t v = 0; v < n; ++v) {
-        std::memcpy(&positions[v * 6], &mesh.Positions()[v], sizeof(Vector3));
-        std::memcpy(&positions[v * 6 + 3], &mesh.Normals()[v], sizeof(Vector3));
-    }
-
+MeshGpu::MeshGpu(DeviceCore& core, const Mesh& mesh, std::uint32_t generation)
+    : generation_(generation), vertices_(mesh.VertexCount()), indexCount_(mesh.Indices().size()) {
     int stride = static_cast<int>(sizeof(Vector2));
     if (!mesh.Tangents().empty()) {
         tangentOffset_ = stride;
@@ -39,17 +32,6 @@ MeshGpu::MeshGpu(DeviceCore& core, const Mesh& mesh, std::uint32_t generation) :
         stride += static_cast<int>(sizeof(Vector4));
     }
     stride_ = stride;
-    std::vector<std::uint8_t> attributes(n * static_cast<std::size_t>(stride));
-    for (std::size_t v = 0; v < n; ++v) {
-        std::size_t base = v * static_cast<std::size_t>(stride);
-        Put(attributes, base, mesh.Uv().empty() ? Vector2(0) : mesh.Uv()[v]);
-        if (tangentOffset_ >= 0) Put(attributes, base + static_cast<std::size_t>(tangentOffset_), mesh.Tangents()[v]);
-        if (colorOffset_ >= 0) Put(attributes, base + static_cast<std::size_t>(colorOffset_), mesh.Colors()[v]);
-        if (jointsOffset_ >= 0) {
-            Put(attributes, base + static_cast<std::size_t>(jointsOffset_), mesh.BoneIndices()[v]);
-            Put(attributes, base + static_cast<std::size_t>(weightsOffset_), mesh.BoneWeights()[v]);
-        }
-    }
 
     GlState& state = core.state;
     state.EnsureBaseline();
@@ -57,19 +39,74 @@ MeshGpu::MeshGpu(DeviceCore& core, const Mesh& mesh, std::uint32_t generation) :
     positions_ = GlObject::Make(core, GlObjectKind::Buffer);
     attributes_ = GlObject::Make(core, GlObjectKind::Buffer);
     indices_ = GlObject::Make(core, GlObjectKind::Buffer);
-    state.BindArrayBuffer(positions_.Name());
-    GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)), positions.data(),
-                         GL_STATIC_DRAW));
-    state.BindArrayBuffer(attributes_.Name());
-    GL_CALL(
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(attributes.size()), attributes.data(), GL_STATIC_DRAW));
-    // The element buffer binding belongs to the vertex array: upload with ours bound.
     state.BindVertexArray(vao_.Name());
-    GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.Name()));
-    GL_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)), mesh.Indices().data(),
-                         GL_STATIC_DRAW));
     SetupVertexArray(state, positions_.Name());
+}
+
+std::size_t MeshGpu::ElementBytes(int buffer) const {
+    switch (buffer) {
+    case Positions: return PositionBytes;
+    case Attributes: return static_cast<std::size_t>(stride_);
+    default: return sizeof(std::uint32_t);
+    }
+}
+
+std::size_t MeshGpu::ElementCount(int buffer) const { return buffer == Indices ? indexCount_ : vertices_; }
+
+std::size_t MeshGpu::NextStorage() const {
+    return Complete() || allocated_ ? 0 : ElementBytes(buffer_) * ElementCount(buffer_);
+}
+
+const void* MeshGpu::Interleave(const Mesh& mesh, int buffer, std::size_t first, std::size_t count) {
+    if (buffer == Indices) return mesh.Indices().data() + first;
+    const std::size_t size = ElementBytes(buffer);
+    scratch_.resize(count * size);
+    std::uint8_t* out = scratch_.data();
+    for (std::size_t v = first; v < first + count; ++v, out += size) {
+        if (buffer == Positions) {
+            Put(out, mesh.Positions()[v]);
+            Put(out + sizeof(Vector3), mesh.Normals()[v]);
+            continue;
+        }
+        Put(out, mesh.Uv().empty() ? Vector2(0) : mesh.Uv()[v]);
+        if (tangentOffset_ >= 0) Put(out + tangentOffset_, mesh.Tangents()[v]);
+        if (colorOffset_ >= 0) Put(out + colorOffset_, mesh.Colors()[v]);
+        if (jointsOffset_ >= 0) {
+            Put(out + jointsOffset_, mesh.BoneIndices()[v]);
+            Put(out + weightsOffset_, mesh.BoneWeights()[v]);
+        }
+    }
+    return scratch_.data();
+}
+
+bool MeshGpu::Advance(DeviceCore& core, const Mesh& mesh, std::size_t bytes) {
+    if (Complete()) return true;
+    GlState& state = core.state;
+    state.EnsureBaseline();
+    // The element buffer binding belongs to the vertex array: upload with ours bound.
+    const GLenum target = buffer_ == Indices ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+    if (buffer_ == Indices) {
+        state.BindVertexArray(vao_.Name());
+        GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.Name()));
+    } else {
+        state.BindArrayBuffer(buffer_ == Positions ? positions_.Name() : attributes_.Name());
+    }
+    const std::size_t size = ElementBytes(buffer_), count = ElementCount(buffer_);
+    if (!allocated_) {
+        GL_CALL(glBufferData(target, static_cast<GLsizeiptr>(size * count), nullptr, GL_STATIC_DRAW));
+        allocated_ = true;
+    } else {
+        const std::size_t n = std::min(count - written_, std::max<std::size_t>(1, bytes / size));
+        GL_CALL(glBufferSubData(target, static_cast<GLintptr>(written_ * size), static_cast<GLsizeiptr>(n * size),
+                                Interleave(mesh, buffer_, written_, n)));
+        written_ += n;
+    }
+    if (written_ < count) return false;
+    ++buffer_;
+    allocated_ = false;
+    written_ = 0;
+    if (Complete()) scratch_ = {};
+    return Complete();
 }
 
 void MeshGpu::SetupVertexArray(GlState& state, GLuint positions) const {

@@ -23,6 +23,7 @@ public:
     // Writes rows [y, y + rows) of `level` (checked by the caller) on the current device.
     void Write(DeviceCore& core, int level, int y, int rows, const std::uint8_t* rgba);
 
+    bool HasStorage(int level) const { return levelMade_.empty() || levelMade_[static_cast<std::size_t>(level)]; }
     GLuint Name() const { return texture_.Name(); }
     explicit operator bool() const { return static_cast<bool>(texture_); }
     void Reset() { texture_.Reset(); }

@@ -2,8 +2,10 @@
 // LoadVRMFromPath message to 30 frames after onVrmLoadedFromPath, each stage_run_frame timed
 // with glFinish at its end (the host's compositor waits for the picture). Against the median
 // idle frame of the same process. Cases: the first load in a fresh process and a reload of the
-// same file in it. Also the stage's start-up (stage_create and its first frame) and, as a soak,
-// the resident memory after the first load and after 40 reloads.
+// same file in it; then the file's bytes handed to the loader inside a frame, as a finished
+// download does, with no avatar on show, against a frame that parses them on the main thread.
+// Also the stage's start-up (stage_create and its first frame) and, as a soak, the resident
+// memory after the first load and after 40 reloads.
 //
 // Every avatar runs in a fresh process of its own (this program started again with --child), at
 // 360x640 with LP_NUM_THREADS=2 (unless set), so that the software rasteriser does not decide
@@ -11,10 +13,13 @@
 // wall clock's pacing. Left out: the host's own frame work and the upload to a real GPU.
 
 #include "Bench/Support/FreshProcess.h"
+#include "Engine/Core/FileAccess.h"
 #include "Engine/Platform/HostInterop.h"
 #include "Host/Stage.h"
 #include "Host/StageApi.h"
 #include "Host/StageHandle.h"
+#include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
+#include "Vrm/ParsedGlb.h"
 
 #include <GLES3/gl3.h>
 
@@ -104,6 +109,34 @@ public:
         return frames;
     }
 
+    // Takes the avatar off the stage: a shown avatar's drawing would hide the load's own frame.
+    void ClearAvatar() {
+        stage_send_message(handle_.get(), "Avatar", "ClearVRM", "");
+        for (int i = 0; i < 5; ++i) Frame();
+    }
+
+    // The bytes handed over inside a frame (moved, as a download's): the frames until the answer;
+    // empty on failure.
+    std::vector<double> LoadBytes(std::vector<std::uint8_t> bytes) {
+        auto& runtime = Host::StageOf(handle_.get())->GetRuntime();
+        int answer = 0; // 1 loaded, -1 failed
+        runtime.Post([&, moved = std::move(bytes)]() mutable {
+            auto fail = [&](std::exception_ptr) { answer = -1; };
+            runtime.FindComponent<DorozarIvazAvatar::AvatarLoader>()->LoadVrmAsync(
+                std::move(moved), [&](Engine::SceneObject&) { answer = 1; }, fail, true, fail);
+        });
+        std::vector<double> frames;
+        const auto start = Clock::now();
+        while (answer == 0 && Clock::now() - start < maxLoadTime) frames.push_back(Frame());
+        return answer == 1 ? frames : std::vector<double>{};
+    }
+
+    // The same bytes parsed on the main thread inside a frame.
+    double ParseInFrame(const std::vector<std::uint8_t>& bytes) {
+        Host::StageOf(handle_.get())->GetRuntime().Post([&] { (void)Vrm::ParsedGlb::Parse(bytes); });
+        return Frame();
+    }
+
     double startupMs = 0;
 
 private:
@@ -132,6 +165,14 @@ int Child(const std::string& name, const std::filesystem::path& path, int reload
     }
     const double afterSoak = BenchSupport::ResidentMiB();
     const double idleAfter = stage.MedianIdle();
+    const auto bytes = Engine::ReadFileBytes(path);
+    stage.ClearAvatar();
+    const double mainParse = stage.ParseInFrame(bytes);
+    const auto bytesLoad = stage.LoadBytes(bytes);
+    if (bytesLoad.empty()) {
+        std::printf("%s bytes load failed\n", name.c_str());
+        return 1;
+    }
     auto worst = [](const std::vector<double>& f) { return *std::max_element(f.begin(), f.end()); };
     // Until the answer the new avatar is not drawn: those frames are the load's alone.
     auto worstBefore = [](const std::vector<double>& f, std::size_t answer) {
@@ -148,11 +189,13 @@ int Child(const std::string& name, const std::filesystem::path& path, int reload
         "%s startup_ms %.1f idle_ms %.2f shown_ms %.2f shown_after_ms %.2f first_frames %zu  first_loading_ms "
         "%.1f first_worst_ms %.1f first_over %ld first_receive_ms %.1f first_answer_ms %.1f first_worst_at %.0f "
         "reload_frames %zu reload_loading_ms %.1f reload_worst_ms %.1f reload_over %ld reload_receive_ms %.1f "
-        "reload_answer_ms %.1f reload_worst_at %.0f rss_first_mib %.1f rss_soak_mib %.1f reloads %d\n",
+        "reload_answer_ms %.1f reload_worst_at %.0f rss_first_mib %.1f rss_soak_mib %.1f reloads %d bytes_receive_ms "
+        "%.1f bytes_loading_ms %.1f main_parse_ms %.1f\n",
         name.c_str(), stage.startupMs, idle, shown, idleAfter, first.size(), worstBefore(first, firstAnswer),
         worst(first), over(first), first.front(), first[firstAnswer], worstAt(first, firstAnswer), reload.size(),
         worstBefore(reload, reloadAnswer), worst(reload), over(reload), reload.front(), reload[reloadAnswer],
-        worstAt(reload, reloadAnswer), afterFirst, afterSoak, reloads);
+        worstAt(reload, reloadAnswer), afterFirst, afterSoak, reloads, bytesLoad.front(),
+        worstBefore(bytesLoad, bytesLoad.size() - 1), mainParse);
     return 0;
 }
 
@@ -212,6 +255,9 @@ int main(int argc, char** argv) {
                         "frame %s\n",
                         v[k + "_receive_ms"], v[k + "_answer_ms"], place.c_str());
         }
+        std::printf("  bytes load (a download's, after the reloads, no avatar shown): the receiving frame %.1f ms, "
+                    "worst before the answer's %.1f ms; a frame that parses them on the main thread %.1f ms\n",
+                    v["bytes_receive_ms"], v["bytes_loading_ms"], v["main_parse_ms"]);
         if (reloads == 1) continue;
         const double ratio = v["rss_soak_mib"] / v["rss_first_mib"];
         std::printf("  resident memory after the first load %.1f MiB, after %d reloads %.1f MiB: %.2f x (goal at most "

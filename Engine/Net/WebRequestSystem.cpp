@@ -43,6 +43,12 @@ void WebRequestSystem::Pump() {
     for (WebRequest::Impl* request : std::vector(active_)) request->Collect();
 }
 
+std::size_t WebRequestSystem::EndedCount() const {
+    return static_cast<std::size_t>(std::count_if(active_.begin(), active_.end(), [](const WebRequest::Impl* request) {
+        return request->transfer && request->transfer->Finished();
+    }));
+}
+
 void WebRequestSystem::WaitForActivity(std::chrono::milliseconds timeout) {
     if (!active_.empty()) network_->WaitForEvent(seenEvents_, timeout);
 }

@@ -34,6 +34,8 @@ public:
 
     void Pump();
     std::size_t ActiveCount() const { return active_.size(); }
+    // Requests whose transfer has ended on the network thread: the next Pump hands them their verdict.
+    std::size_t EndedCount() const;
     // For frame loops of tools: sleeps until a transfer moved since the last Pump or `timeout`
     // passed; returns at once without requests. The engine's own frame never calls it.
     void WaitForActivity(std::chrono::milliseconds timeout);

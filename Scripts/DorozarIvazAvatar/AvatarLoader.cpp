@@ -47,11 +47,12 @@ std::string Describe(const std::exception_ptr& failure) {
 
 } // namespace
 
-// A file load from the host's message to the start of its build.
-struct AvatarLoader::FileLoad {
-    std::string method;
+// A load from its request to the start of its build.
+struct AvatarLoader::PendingLoad {
     OnLoaded onLoaded;
     OnError onError;
+    OnRejected onRejected;
+    bool show = true;
     // Set on the main thread when the worker's result comes back.
     std::optional<Vrm::ParsedGlb> parsed;
     bool readFailed = false;
@@ -76,10 +77,14 @@ Vrm::ImporterContext& AvatarLoader::ReplaceContext() {
     return *previousImporterContext;
 }
 
-void AvatarLoader::LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoaded, OnError onError, bool show) {
-    ReplaceContext().ParseGlb(bytes);
-    bytes = {};
-    StartBuild(std::move(onLoaded), std::move(onError), show);
+void AvatarLoader::LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoaded, OnError onError, bool show,
+                                OnRejected onRejected) {
+    auto load = std::make_shared<PendingLoad>();
+    load->onLoaded = std::move(onLoaded);
+    load->onError = std::move(onError);
+    load->onRejected = std::move(onRejected);
+    load->show = show;
+    QueueLoad([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, std::move(load));
 }
 
 void AvatarLoader::StartBuild(OnLoaded onLoaded, OnError onError, bool show) {
@@ -113,14 +118,20 @@ void AvatarLoader::StartBuild(OnLoaded onLoaded, OnError onError, bool show) {
         });
 }
 
-void AvatarLoader::LoadFileAsync(std::string method, ReadFile read, OnLoaded onLoaded, OnError onError) {
-    auto load = std::make_shared<FileLoad>();
-    load->method = std::move(method);
+void AvatarLoader::LoadFileAsync(const std::string& method, ReadBytes read, OnLoaded onLoaded, OnError onError) {
+    auto load = std::make_shared<PendingLoad>();
     load->onLoaded = std::move(onLoaded);
     load->onError = std::move(onError);
-    fileLoads_.push_back(load);
+    load->onRejected = [what = Owner().Name() + "." + method + " failed: "](std::exception_ptr failure) {
+        Engine::Log::Error(what + Describe(failure));
+    };
+    QueueLoad(std::move(read), std::move(load));
+}
+
+void AvatarLoader::QueueLoad(ReadBytes read, std::shared_ptr<PendingLoad> load) {
+    pendingLoads_.push_back(load);
     // A build still in progress is superseded now, as when the parse ran here; the avatar on
-    // show stays until this file has been read and parsed.
+    // show stays until this load has been read and parsed.
     if (previousImporterContext && !previousImporterContext->Root()) previousImporterContext->Dispose();
     Engine::Runtime* runtime = &GetRuntime();
     Engine::Ref<AvatarLoader> self(this);
@@ -137,36 +148,35 @@ void AvatarLoader::LoadFileAsync(std::string method, ReadFile read, OnLoaded onL
         runtime->Post([self, load, parsed = std::move(parsed), readFailed]() mutable {
             load->parsed = std::move(parsed);
             load->readFailed = readFailed;
-            if (AvatarLoader* loader = self.Get()) loader->StartReadyFileLoads();
-            // A file that would have reached the build still gets its one answer.
+            if (AvatarLoader* loader = self.Get()) loader->StartReadyLoads();
+            // A load that would have reached the build still gets its one answer.
             else if (!readFailed && load->parsed->Ok()) load->onError(std::make_exception_ptr(LoaderGone()));
         });
     });
 }
 
-void AvatarLoader::StartReadyFileLoads() {
-    while (!fileLoads_.empty() && fileLoads_.front()->parsed) {
-        const std::shared_ptr<FileLoad> load = fileLoads_.front();
-        fileLoads_.pop_front();
-        const std::string what = Owner().Name() + "." + load->method + " failed: ";
+void AvatarLoader::StartReadyLoads() {
+    while (!pendingLoads_.empty() && pendingLoads_.front()->parsed) {
+        const std::shared_ptr<PendingLoad> load = pendingLoads_.front();
+        pendingLoads_.pop_front();
         // A file that cannot be read leaves the current avatar alone; one that does not parse
-        // has already replaced it. Neither reaches the host.
+        // has already replaced it. Neither gets onLoaded or onError.
         if (load->readFailed) {
-            Engine::Log::Error(what + Describe(load->parsed->Failure()));
+            load->onRejected(load->parsed->Failure());
             continue;
         }
         // A later request waits behind this one: it supersedes this load before its build.
-        if (load->parsed->Ok() && !fileLoads_.empty()) {
+        if (load->parsed->Ok() && !pendingLoads_.empty()) {
             load->onError(std::make_exception_ptr(SupersededLoad()));
             continue;
         }
         try {
             ReplaceContext().ParseGlb(*load->parsed);
-        } catch (const std::exception& e) {
-            Engine::Log::Error(what + e.what());
+        } catch (...) {
+            load->onRejected(std::current_exception());
             continue;
         }
-        StartBuild(std::move(load->onLoaded), std::move(load->onError), true);
+        StartBuild(std::move(load->onLoaded), std::move(load->onError), load->show);
     }
 }
 

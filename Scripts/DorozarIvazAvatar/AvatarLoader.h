@@ -20,8 +20,8 @@ namespace DorozarIvazAvatar {
 class AvatarComponentProvider;
 
 // Loads VRM avatars from files (plain or encrypted) and from bytes, and reports file loads to
-// the host. A file is read (and decrypted) and parsed on a worker thread; the loads then go on
-// on the main thread in the order the host asked for them.
+// the host. A file is read (and decrypted) and parsed on a worker thread, bytes are parsed
+// there too; the loads then go on on the main thread in the order they were asked for.
 class AvatarLoader : public Engine::Component {
 public:
     using Component::Component;
@@ -29,10 +29,15 @@ public:
 
     using OnLoaded = std::function<void(Engine::SceneObject&)>;
     using OnError = std::function<void(std::exception_ptr)>;
+    // A load that fails before its build (a file that does not parse has replaced the avatar on
+    // show; one that cannot be read has not) gets neither of the other callbacks.
+    using OnRejected = std::function<void(std::exception_ptr)>;
 
-    // Starts the build and returns; a parse failure is thrown to the caller. Every load that
-    // reaches the build gets exactly one of the callbacks, also when a later load supersedes it.
-    void LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoaded, OnError onError, bool show);
+    // Parses on a worker and returns; the build starts on the main thread after the loads asked
+    // for before this one. Every load that parses gets exactly one of onLoaded and onError, also
+    // when a later load supersedes it; one that does not gets onRejected.
+    void LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoaded, OnError onError, bool show,
+                      OnRejected onRejected);
 
     void LoadVRMFromPath(const std::string& path);
     void LoadEncryptedVRMFromPath(const std::string& pathAndKey);
@@ -42,15 +47,17 @@ public:
     const Engine::MessageTable* Messages() const override;
 
     const Vrm::ImporterContext* CurrentImporterContext() const { return previousImporterContext.get(); }
-    // Whether a file load is still being read and parsed.
-    bool ReadingFiles() const { return !fileLoads_.empty(); }
+    // Whether a load is still being read and parsed.
+    bool Parsing() const { return !pendingLoads_.empty(); }
 
 private:
-    struct FileLoad;
-    using ReadFile = std::function<std::vector<std::uint8_t>()>;
-    void LoadFileAsync(std::string method, ReadFile read, OnLoaded onLoaded, OnError onError);
-    // Starts the builds of the file loads at the front whose parse has come back.
-    void StartReadyFileLoads();
+    struct PendingLoad;
+    using ReadBytes = std::function<std::vector<std::uint8_t>()>;
+    void LoadFileAsync(const std::string& method, ReadBytes read, OnLoaded onLoaded, OnError onError);
+    // Reads and parses on a worker, then starts the builds that are ready, in request order.
+    void QueueLoad(ReadBytes read, std::shared_ptr<PendingLoad> load);
+    // Starts the builds of the loads at the front whose parse has come back.
+    void StartReadyLoads();
     // Disposes the previous import and makes the next one.
     Vrm::ImporterContext& ReplaceContext();
     // Builds the parsed file of the current import context.
@@ -58,7 +65,7 @@ private:
 
     std::shared_ptr<Vrm::ImporterContext> previousImporterContext;
     Engine::Ref<AvatarComponentProvider> avatarComponentProvider;
-    std::deque<std::shared_ptr<FileLoad>> fileLoads_;
+    std::deque<std::shared_ptr<PendingLoad>> pendingLoads_;
 };
 
 } // namespace DorozarIvazAvatar

@@ -176,13 +176,12 @@ Engine::Task<> VarneloClient::loadVRMAsync(std::string fileId) {
     if (!self) co_return;
     auto* loader = avatarLoader.Get();
     if (!loader) co_return;
-    try {
-        loader->LoadVrmAsync(
-            std::move(bytes), [fileId](Engine::SceneObject&) { OnVRMLoaded(fileId); },
-            [fileId](std::exception_ptr) { OnFailedToLoadVRM(fileId); }, true);
-    } catch (const std::exception& e) {
-        Engine::Log::Error("downloaded avatar " + fileId + " does not parse: " + e.what());
-    }
+    loader->LoadVrmAsync(
+        std::move(bytes), [fileId](Engine::SceneObject&) { OnVRMLoaded(fileId); },
+        [fileId](std::exception_ptr) { OnFailedToLoadVRM(fileId); }, true,
+        [fileId](std::exception_ptr parseFailure) {
+            Engine::Log::Error("downloaded avatar " + fileId + " does not parse: " + V1::FailureText(parseFailure));
+        });
 }
 
 void VarneloClient::OnVRMLoaded(const std::string& fileId) { HostBridge::onVrmLoaded(fileId); }

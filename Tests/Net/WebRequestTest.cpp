@@ -4,6 +4,7 @@
 #include "Engine/Core/Runtime.h"
 #include "Engine/Net/TrustRoots.h"
 #include "Engine/Net/WebRequest.h"
+#include "Engine/Net/WebRequestSystem.h"
 #include "Tools/varnelo-devserver/RecordingServer.h"
 #include "Tools/varnelo-devserver/SelfSignedCertificate.h"
 #include "Tools/varnelo-devserver/ServerThread.h"
@@ -156,17 +157,18 @@ TEST_F(WebRequests, DownloadProgressRisesOverSeveralFrames) {
 }
 
 TEST_F(WebRequests, TransfersMoveBetweenFramesAndReportAtAFramesStart) {
+    auto& pump = Engine::WebRequestSystem::Install(runtime);
     auto request = Request("/");
     request->Send();
     // No frame runs while the exchange happens.
-    for (int i = 0; i < 500 && server.Requests().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(server.Requests().size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(StageTest::WaitUntil([&] { return pump.EndedCount() == 1; },
+                                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_FALSE(request->IsDone()) << "a verdict arrives only with a frame";
     EXPECT_EQ(request->DownloadProgress(), 0.0f);
     runtime.RunFrame(1.0f / 30);
     ASSERT_TRUE(request->IsDone()) << "the answer came between frames";
+    EXPECT_EQ(pump.EndedCount(), 0u);
     EXPECT_EQ(request->Text(), "ok");
 }
 

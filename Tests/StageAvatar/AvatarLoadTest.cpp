@@ -2,6 +2,7 @@
 
 #include "Engine/Animation/Animator.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Platform/WorkerPool.h"
 #include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/Material.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
@@ -184,27 +185,48 @@ TEST_F(AvatarLoadTest, ASecondAvatarFreesTheFirstAndIsBoundAgain) {
 
 namespace {
 
-// The byte-array load the service download uses: one callback per build, a parse failure
-// thrown to the caller with neither callback.
-TEST_F(AvatarLoadTest, LoadingBytesAnswersThroughTheCallbacks) {
+// The byte-array load the service download uses: parsed on a worker, not in the frame that
+// asks for it; one callback per build; a parse failure goes to onRejected with neither callback.
+TEST_F(AvatarLoadTest, LoadingBytesParsesOnAWorkerAndAnswersThroughTheCallbacks) {
     int loaded = 0, failed = 0;
+    Strings rejected;
     Engine::SceneObject* root = nullptr;
     auto onLoaded = [&](Engine::SceneObject& avatar) {
         ++loaded;
         root = &avatar;
     };
     auto onError = [&](std::exception_ptr) { ++failed; };
+    auto onRejected = [&](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            rejected.emplace_back(e.what());
+        }
+    };
 
-    EXPECT_ANY_THROW(rig->Loader().LoadVrmAsync(std::vector<std::uint8_t>(100, 7), onLoaded, onError, true));
-    rig->Frames(10);
+    // Held, the workers cannot parse: what the call and the frames after it do, they do without.
+    auto& workers = rig->Runtime().Service<Engine::WorkerPool>();
+    workers.HoldJobs(true);
+    // Asked for inside a frame, as a finished download does.
+    rig->Runtime().Post([&] {
+        rig->Loader().LoadVrmAsync(std::vector<std::uint8_t>(100, 7), onLoaded, onError, true, onRejected);
+        rig->Loader().LoadVrmAsync(ReadFileBytes(StageRig::SampleAvatar()), onLoaded, onError, true, onRejected);
+    });
+    rig->Frames(3);
+    EXPECT_TRUE(rig->Loader().Parsing());
+    EXPECT_EQ(rig->Loader().CurrentImporterContext(), nullptr) << "nothing was parsed on the main thread";
     EXPECT_EQ(loaded + failed, 0);
+    EXPECT_TRUE(rejected.empty());
+    workers.HoldJobs(false);
 
-    rig->Loader().LoadVrmAsync(ReadFileBytes(StageRig::SampleAvatar()), onLoaded, onError, true);
     ASSERT_TRUE(rig->RunUntil([&] { return loaded + failed > 0; }));
     rig->Frames(10);
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_NE(rejected[0], "");
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(root, Avatar());
+    EXPECT_GT(rig->Loader().CurrentImporterContext()->Speed().Get("ParseGlb").count(), 0) << "the parse time is kept";
     EXPECT_EQ(rig->LoadAnswers(), 0u) << "the host hears only of file loads";
     EXPECT_EQ(announcements.size(), 1u);
 }

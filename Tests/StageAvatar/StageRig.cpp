@@ -80,7 +80,7 @@ bool StageRig::WaitForLoadAnswers(std::size_t count) {
 
 bool StageRig::WaitForFileReads() {
     Frames(1); // delivers the queued messages
-    return RunUntil([this] { return !Loader().ReadingFiles(); });
+    return RunUntil([this] { return !Loader().Parsing(); });
 }
 
 std::string StageRig::LoadFile(const std::filesystem::path& path) {

@@ -5,13 +5,16 @@
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/AvatarLoader.h"
+#include "Scripts/HostBridge.h"
 #include "Vrm/ImporterContext.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,7 +98,7 @@ TEST_F(SupersededLoadTest, AtAnyPointOfTheEarlierBuildEachLoadAnswersOnce) {
     ASSERT_GT(built, 1u);
     // Once the file is read the build has begun, and the avatar on show is gone with its GPU
     // objects: what is alive beyond the baseline is this build's.
-    auto building = [&](int frames) { return frames >= 1 && !rig->Loader().ReadingFiles(); };
+    auto building = [&](int frames) { return frames >= 1 && !rig->Loader().Parsing(); };
     struct Point {
         const char* name;
         std::function<bool(int frames)> reached;
@@ -149,6 +152,68 @@ TEST_F(SupersededLoadTest, ALaterLoadThatDoesNotParseStillEndsTheEarlierOne) {
     EXPECT_EQ(rig->stage.Graphics()->LiveObjects(), baseline) << rig->stage.Graphics()->LiveObjectsReport();
 }
 
+// Loads of bytes (a download's) and of files answer in the order they were asked for, and a later
+// one supersedes the earlier whether it waits behind its parse or its build. The bytes answer as
+// the download's do; a rejection goes into the same record so that its place shows. A few bytes
+// of junk parse long before a file is read and parsed: their result waits behind the file's.
+TEST_F(SupersededLoadTest, BytesAndFileLoadsAnswerInRequestOrder) {
+    const auto avatarBytes = ReadFileBytes(StageRig::SampleAvatar());
+    const std::vector<std::uint8_t> junkBytes(64, 1);
+    auto loadBytes = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        rig->Loader().LoadVrmAsync(
+            bytes, [name](Engine::SceneObject&) { HostBridge::onVrmLoaded(name); },
+            [name](std::exception_ptr) { HostBridge::onFailedToLoadVrm(name); }, true,
+            [this, name](std::exception_ptr) {
+                const Engine::HostValue arg = name;
+                rig->bridge.Invoke("Test", "rejectedVrm", std::span(&arg, 1));
+            });
+    };
+    // "build": frames until every load so far has parsed and the last one's build has begun.
+    const std::map<std::string, std::function<void()>> steps = {
+        {"file first", [&] { rig->Loader().LoadVRMFromPath(first); }},
+        {"file second", [&] { rig->Loader().LoadVRMFromPath(second); }},
+        {"bytes avatar", [&] { loadBytes("avatar", avatarBytes); }},
+        {"bytes junk", [&] { loadBytes("junk", junkBytes); }},
+        {"build", [&] { ASSERT_TRUE(rig->RunUntil([&] { return !rig->Loader().Parsing(); })); }},
+    };
+    struct Case {
+        Strings steps;
+        Strings answers;
+    };
+    const Case cases[] = {
+        {{"file first", "bytes avatar", "file second"},
+         {"onFailedToLoadVrmFromPath " + first, "onFailedToLoadVrm avatar", "onVrmLoadedFromPath " + second}},
+        {{"bytes avatar", "file first"}, {"onFailedToLoadVrm avatar", "onVrmLoadedFromPath " + first}},
+        {{"file first", "bytes avatar"}, {"onFailedToLoadVrmFromPath " + first, "onVrmLoaded avatar"}},
+        {{"file first", "build", "bytes avatar"}, {"onFailedToLoadVrmFromPath " + first, "onVrmLoaded avatar"}},
+        {{"bytes avatar", "build", "file second"}, {"onFailedToLoadVrm avatar", "onVrmLoadedFromPath " + second}},
+        {{"file first", "bytes junk"}, {"onFailedToLoadVrmFromPath " + first, "rejectedVrm junk"}},
+        {{"bytes junk", "file second"}, {"rejectedVrm junk", "onVrmLoadedFromPath " + second}},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& step : c.steps) name += (name.empty() ? "" : ", ") + step;
+        SCOPED_TRACE(name);
+        rig->Queue("Avatar", "ClearVRM");
+        rig->Frames(2);
+        rig->bridge.Clear();
+        announcements = 0;
+        for (const auto& step : c.steps) steps.at(step)();
+        ASSERT_TRUE(rig->RunUntil([&] { return Answers().size() >= c.answers.size(); }));
+        rig->Frames(20);
+        EXPECT_EQ(Answers(), c.answers);
+        const bool loaded = c.answers.back().starts_with("onVrmLoaded");
+        EXPECT_EQ(announcements, loaded ? 1 : 0);
+        if (loaded) {
+            ExpectOnlyTheNewerAvatar();
+            continue;
+        }
+        // The junk replaced the avatar on show and built nothing.
+        EXPECT_EQ(rig->Registry().Avatar(), nullptr);
+        EXPECT_EQ(rig->stage.Graphics()->LiveObjects(), baseline) << rig->stage.Graphics()->LiveObjectsReport();
+    }
+}
+
 TEST_F(SupersededLoadTest, ClearingDuringABuildKeepsTheBuildAndItsAnswer) {
     rig->Queue("Avatar", "LoadVRMFromPath", first);
     rig->Frames(1);
@@ -172,7 +237,7 @@ TEST_F(SupersededLoadTest, ASceneReloadDuringABuildAnswersItsFailure) {
         if (reading) rig->Frames(2);
         else ASSERT_TRUE(rig->WaitForFileReads());
         ASSERT_EQ(rig->LoadAnswers(), 0u);
-        ASSERT_EQ(rig->Loader().ReadingFiles(), reading);
+        ASSERT_EQ(rig->Loader().Parsing(), reading);
         rig->Runtime().LoadScene(rig->stage.Options().SceneFile());
         workers.HoldJobs(false);
         ASSERT_TRUE(rig->WaitForLoadAnswers(1));

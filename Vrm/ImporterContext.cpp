@@ -6,6 +6,7 @@
 
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Runtime.h"
+#include "Engine/Platform/WorkerPool.h"
 
 #include <algorithm>
 #include <utility>
@@ -92,7 +93,7 @@ ImporterContext::~ImporterContext() { Dispose(); }
 void ImporterContext::ParseGlb(std::span<const std::uint8_t> bytes) {
     if (state_->status != State::Status::Empty)
         throw std::logic_error("an import context parses one file, before it builds and before it is disposed");
-    ParseGlb(ParsedGlb::Parse(bytes));
+    ParseGlb(ParsedGlb::Parse(bytes, &state_->runtime.Service<Engine::WorkerPool>()));
 }
 
 void ImporterContext::ParseGlb(const ParsedGlb& parsed) {

@@ -1,16 +1,22 @@
 #include "Vrm/ParsedGlb.h"
 
+#include "Vrm/Build/ImageDecodes.h"
 #include "Vrm/Parse/ParseGlb.h"
 
 namespace Vrm {
 
-ParsedGlb ParsedGlb::Parse(std::span<const std::uint8_t> bytes) {
+ParsedGlb ParsedGlb::Parse(std::span<const std::uint8_t> bytes, Engine::WorkerPool* decodeImagesOn) {
     using Clock = std::chrono::steady_clock;
     ParsedGlb parsed;
     const auto start = Clock::now();
+    auto document = std::make_shared<VrmDocument>();
     try {
-        parsed.document_ = std::make_shared<const VrmDocument>(Vrm::ParseGlb(bytes));
+        Vrm::ParseGlb(bytes, *document, [&] {
+            if (decodeImagesOn) document->imageDecodes = Build::ImageDecodes::Start(*decodeImagesOn, document);
+        });
+        parsed.document_ = std::move(document);
     } catch (...) {
+        if (document->imageDecodes) document->imageDecodes->Cancel();
         parsed.failure_ = std::current_exception();
     }
     parsed.elapsed_ = Clock::now() - start;

@@ -6,6 +6,10 @@
 #include <memory>
 #include <span>
 
+namespace Engine {
+class WorkerPool;
+}
+
 namespace Vrm {
 
 struct VrmDocument;
@@ -14,8 +18,9 @@ struct VrmDocument;
 // parsed document or the parse failure, and how long the parse took.
 class ParsedGlb {
 public:
-    // Safe on any thread; never throws (a bad file is held as the failure).
-    static ParsedGlb Parse(std::span<const std::uint8_t> bytes);
+    // Safe on any thread; never throws (a bad file is held as the failure). With a pool, the
+    // images decode on it from the moment they have been read, while the rest is parsed.
+    static ParsedGlb Parse(std::span<const std::uint8_t> bytes, Engine::WorkerPool* decodeImagesOn = nullptr);
     // A failure that came before the parse (reading or decrypting the file).
     static ParsedGlb Failed(std::exception_ptr failure);
 

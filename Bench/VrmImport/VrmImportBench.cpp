@@ -12,9 +12,11 @@
 // which is the frame's cost, not the import's. Frames run back to back at a 1/30 s step: the
 // figure is the stage's work, not a wall clock's pacing; at 30 frames a second the answer would
 // come with the first frame after that work. Left out: the upload to a real GPU (the software
-// rasteriser copies the pixels), the avatar's first drawn frame. Also the processor time of
-// both sides (every thread of the process): where the machine is busy with other work, that is
-// what the wall times follow.
+// rasteriser copies the pixels). The answer's frame goes on to draw the new avatar, which costs
+// what every frame with it on show costs (on the software rasteriser tens of milliseconds for
+// the large sample): the time to the answer itself is shown beside the figure, and that part of
+// the frame apart. Also the processor time of both sides (every thread of the process): where
+// the machine is busy with other work, that is what the wall times follow.
 //
 // Then a soak, in a fresh process of its own: the resident memory after the first load and after
 // 40 reloads over the avatar on show, each measured 30 frames after the answer.
@@ -122,7 +124,11 @@ public:
         handle_.reset(stage_create(&config));
         if (!handle_) throw std::runtime_error("no stage");
         stage_bridge bridge{};
-        bridge.onVrmLoadedFromPath = [](void* user, const char*) { ++static_cast<BenchStage*>(user)->answers_; };
+        bridge.onVrmLoadedFromPath = [](void* user, const char*) {
+            auto* self = static_cast<BenchStage*>(user);
+            ++self->answers_;
+            self->answeredAt_ = Clock::now();
+        };
         bridge.onFailedToLoadVrmFromPath = [](void* user, const char*) {
             auto* self = static_cast<BenchStage*>(user);
             ++self->answers_;
@@ -139,8 +145,9 @@ public:
     }
 
     // From the message to the end of the answer's frame; negative when the load failed. cpuMs:
-    // the processor time over the same span.
-    double Import(const std::filesystem::path& path, bool clearFirst = true, double* cpuMs = nullptr) {
+    // the processor time over the same span; answerMs: the time to the answer itself.
+    double Import(const std::filesystem::path& path, bool clearFirst = true, double* cpuMs = nullptr,
+                  double* answerMs = nullptr) {
         if (clearFirst) {
             stage_send_message(handle_.get(), "Avatar", "ClearVRM", "");
             Frame();
@@ -152,6 +159,7 @@ public:
         for (lastFrames = 0; answers_ == before && lastFrames < maxImportFrames; ++lastFrames) Frame();
         const double ms = Ms(Clock::now() - start);
         if (cpuMs) *cpuMs = CpuMs() - cpuStart;
+        if (answerMs) *answerMs = Ms(answeredAt_ - start);
         return answers_ == before || failures_ != failedBefore ? -1 : ms;
     }
 
@@ -167,6 +175,7 @@ public:
 private:
     std::unique_ptr<stage_t, StageDeleter> handle_;
     int answers_ = 0, failures_ = 0;
+    Clock::time_point answeredAt_;
 };
 
 // The first load, then reloads over the avatar on show, as a streamer changes avatars.
@@ -192,11 +201,13 @@ int Child(const std::string& name, const std::filesystem::path& path, int rounds
     const double idleFrameCpu = stage.IdleFrameCpuMs();
     double imports = 0, baselines = 0, firstImport = 0, firstBaseline = 0, importCpu = 0, baselineCpu = 0;
     double frameCpu = 0; // what the import's frames would have cost without it
+    double toAnswers = 0;
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0)) {
-                double cpu = 0;
-                const double ms = stage.Import(path, true, &cpu);
+                double cpu = 0, toAnswer = 0;
+                const double ms = stage.Import(path, true, &cpu, &toAnswer);
+                toAnswers += toAnswer;
                 importCpu += cpu;
                 frameCpu += stage.lastFrames * idleFrameCpu;
                 if (ms < 0) {
@@ -220,9 +231,9 @@ int Child(const std::string& name, const std::filesystem::path& path, int rounds
         }
     }
     std::printf("%s import_ms %.3f baseline_ms %.3f first_import_ms %.3f first_baseline_ms %.3f import_cpu_ms %.3f "
-                "baseline_cpu_ms %.3f idle_frames_cpu_ms %.3f\n",
+                "baseline_cpu_ms %.3f idle_frames_cpu_ms %.3f answer_ms %.3f\n",
                 name.c_str(), imports / rounds, baselines / rounds, firstImport, firstBaseline, importCpu / rounds,
-                baselineCpu / rounds, frameCpu / rounds);
+                baselineCpu / rounds, frameCpu / rounds, toAnswers / rounds);
     return 0;
 }
 
@@ -261,6 +272,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<double> ratios, imports, baselines, firstImports, firstRatios, importCpu, baselineCpu, frameCpu;
+        std::vector<double> answerRatios, answers;
         for (int p = 0; p < processes; ++p) {
             const std::string line = BenchSupport::RunFreshProcess(argv[0], {"--child", name, std::to_string(rounds)});
             auto v = BenchSupport::ParseFigures(line);
@@ -277,6 +289,8 @@ int main(int argc, char** argv) {
             importCpu.push_back(v["import_cpu_ms"]);
             baselineCpu.push_back(v["baseline_cpu_ms"]);
             frameCpu.push_back(v["idle_frames_cpu_ms"]);
+            answers.push_back(v["answer_ms"]);
+            answerRatios.push_back(v["answer_ms"] / v["baseline_ms"]);
         }
         if (ratios.empty()) continue;
         const double ratio = Median(ratios);
@@ -285,6 +299,9 @@ int main(int argc, char** argv) {
                     name.c_str(), Median(imports), Median(baselines), ratio, ratio > 1.2 ? " !" : "", ratios.size(),
                     *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                     Median(firstImports), Median(firstRatios));
+        std::printf("%s: to the answer itself %.1f ms = %.2f x the baseline (median of the processes' ratios); the "
+                    "rest of the answer's frame, which draws the new avatar, %.1f ms\n",
+                    name.c_str(), Median(answers), Median(answerRatios), Median(imports) - Median(answers));
         // On a machine shared with other work the process gets a share of the cores: then the
         // processor time both sides spend decides the wall time more than their parallelism.
         // Frames run back to back here; of the import's processor time, this much is what as many

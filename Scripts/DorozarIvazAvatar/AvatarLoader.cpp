@@ -136,11 +136,12 @@ void AvatarLoader::QueueLoad(ReadBytes read, std::shared_ptr<PendingLoad> load) 
     Engine::Runtime* runtime = &GetRuntime();
     Engine::Ref<AvatarLoader> self(this);
     // The worker touches no engine object: its result travels in the posted action.
-    runtime->Service<Engine::WorkerPool>().Submit([runtime, self, load, read = std::move(read)] {
+    Engine::WorkerPool& pool = runtime->Service<Engine::WorkerPool>();
+    pool.Submit([runtime, self, load, read = std::move(read), &pool] {
         std::optional<Vrm::ParsedGlb> parsed;
         bool readFailed = false;
         try {
-            parsed = Vrm::ParsedGlb::Parse(read());
+            parsed = Vrm::ParsedGlb::Parse(read(), &pool);
         } catch (...) {
             parsed = Vrm::ParsedGlb::Failed(std::current_exception());
             readFailed = true;

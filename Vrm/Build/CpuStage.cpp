@@ -1,6 +1,7 @@
 #include "Vrm/Build/CpuStage.h"
 
 #include "Engine/Platform/WorkerPool.h"
+#include "Vrm/Build/ImageDecodes.h"
 #include "Vrm/Build/MipChain.h"
 #include "Vrm/Parse/VrmDocument.h"
 
@@ -56,25 +57,54 @@ void CpuStage::Start(Engine::WorkerPool& pool) {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return encodedSize(a) > encodedSize(b); });
     auto self = shared_from_this();
-    for (std::size_t slot : order) pool.Submit([self, slot] { self->DecodeOne(slot); });
+    const auto& early = document_->imageDecodes;
+    for (std::size_t slot : order) {
+        const auto image = static_cast<std::size_t>(images_[slot]->job.image);
+        if (early && early->Claim(image, pool, [self, slot](DecodedImage d) { self->FinishImage(slot, std::move(d)); }))
+            continue;
+        pool.Submit([self, slot] { self->DecodeOne(slot); });
+    }
+    if (early) early->DropUnclaimed();
     for (std::size_t slot = 0; slot < meshes_.size(); ++slot) pool.Submit([self, slot] { self->AssembleOne(slot); });
 }
 
+void CpuStage::Cancel() {
+    cancelled_.store(true);
+    if (document_->imageDecodes) document_->imageDecodes->Cancel();
+}
+
 void CpuStage::DecodeOne(std::size_t slot) {
-    ImageSlot& s = *images_[slot];
+    DecodedImage decoded;
     if (cancelled_.load()) {
-        s.result.error = "cancelled";
+        decoded.error = "cancelled";
     } else {
         WorkTimer timer(workerNanos_);
         try {
-            s.result = DecodeImage(document_->images[static_cast<std::size_t>(s.job.image)].bytes);
-            if (s.result.error.empty() && s.job.redFrom > 0 && s.job.redFrom < 4) {
+            decoded = DecodeImage(document_->images[static_cast<std::size_t>(images_[slot]->job.image)].bytes);
+        } catch (const std::exception& e) {
+            decoded = {};
+            decoded.error = e.what(); // out of memory for the pixels
+        }
+    }
+    FinishImage(slot, std::move(decoded));
+}
+
+void CpuStage::FinishImage(std::size_t slot, DecodedImage decoded) {
+    ImageSlot& s = *images_[slot];
+    s.result = std::move(decoded);
+    if (s.result.error.empty() && cancelled_.load()) {
+        s.result = {};
+        s.result.error = "cancelled";
+    } else if (s.result.error.empty()) {
+        WorkTimer timer(workerNanos_);
+        try {
+            if (s.job.redFrom > 0 && s.job.redFrom < 4) {
                 std::uint8_t* p = s.result.pixels.get();
                 const std::size_t n =
                     static_cast<std::size_t>(s.result.width) * static_cast<std::size_t>(s.result.height);
                 for (std::size_t i = 0; i < n; ++i) p[i * 4] = p[i * 4 + std::size_t(s.job.redFrom)];
             }
-            if (s.result.error.empty() && s.job.mipmaps && !cancelled_.load())
+            if (s.job.mipmaps && !cancelled_.load())
                 s.result.mips = MakeMipChain(s.result.Rgba(), s.result.width, s.result.height, s.job.srgb);
         } catch (const std::exception& e) {
             s.result.error = e.what(); // out of memory for the pixels

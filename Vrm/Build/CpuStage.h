@@ -19,8 +19,9 @@ struct VrmDocument;
 namespace Vrm::Build {
 
 // The worker half of a build: decodes images (and makes their mip levels) and assembles meshes on the pool, all at
-// once. Each result is handed over once through its slot; the main thread polls the slots. The jobs hold the stage (and
-// through it the document) until they end, so dropping it is always safe.
+// once; an image whose decode the parse began is taken from there. Each result is handed over once through its slot;
+// the main thread polls the slots. The jobs hold the stage (and through it the document) until they end, so dropping it
+// is always safe.
 class CpuStage : public std::enable_shared_from_this<CpuStage> {
 public:
     struct ImageJob {
@@ -40,7 +41,7 @@ public:
 
     void Start(Engine::WorkerPool& pool);
     // Jobs not yet begun are skipped; running ones finish and their results are dropped.
-    void Cancel() { cancelled_.store(true); }
+    void Cancel();
 
     int ImageIndex(std::size_t slot) const { return images_[slot]->job.image; }
     bool ImageWantsMipmaps(std::size_t slot) const { return images_[slot]->job.mipmaps; }
@@ -67,6 +68,8 @@ private:
         std::atomic<bool> ready{false};
     };
     void DecodeOne(std::size_t slot);
+    // The image's own work once its pixels are there: a mask's channel moved, the mip levels.
+    void FinishImage(std::size_t slot, DecodedImage decoded);
     void AssembleOne(std::size_t slot);
 
     std::shared_ptr<const VrmDocument> document_;

@@ -8,20 +8,24 @@ namespace Vrm::Build {
 
 namespace {
 
-constexpr int LinearSteps = 4096;
+// Linear light in 16 bits: four of them sum without overflow, and the average indexes the table
+// back to sRGB at a quarter of that resolution, finer than one step of an 8-bit channel anywhere.
+constexpr int LinearShift = 2;
+constexpr int SrgbSteps = 65536 >> LinearShift;
 
 struct SrgbTables {
-    std::array<float, 256> toLinear{};
-    std::array<std::uint8_t, LinearSteps + 1> toSrgb{};
+    std::array<std::uint16_t, 256> toLinear{};
+    std::array<std::uint8_t, SrgbSteps> toSrgb{};
     SrgbTables() {
         for (int i = 0; i < 256; ++i) {
-            const float c = float(i) / 255.0f;
-            toLinear[std::size_t(i)] = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+            const double c = i / 255.0;
+            const double l = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            toLinear[std::size_t(i)] = std::uint16_t(std::lround(l * 65535.0));
         }
-        for (int i = 0; i <= LinearSteps; ++i) {
-            const float l = float(i) / LinearSteps;
-            const float s = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1.0f / 2.4f) - 0.055f;
-            toSrgb[std::size_t(i)] = std::uint8_t(std::clamp(std::lround(s * 255.0f), 0L, 255L));
+        for (int i = 0; i < SrgbSteps; ++i) {
+            const double l = (double(i << LinearShift) + double(1 << LinearShift) / 2) / 65535.0;
+            const double s = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
+            toSrgb[std::size_t(i)] = std::uint8_t(std::clamp(std::lround(s * 255.0), 0L, 255L));
         }
     }
 };
@@ -31,30 +35,28 @@ const SrgbTables& Tables() {
     return tables;
 }
 
-// Of an RGBA pixel in rows of `width`.
-std::size_t PixelOffset(int x, int y, int width) {
-    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-}
+std::size_t RowBytes(int width) { return static_cast<std::size_t>(width) * 4; }
 
-void Halve(const std::uint8_t* src, int w, int h, std::uint8_t* dst, int dw, int dh, bool srgb) {
+// One level from the one above: each pixel the average of a 2x2 block. Halving rounds down, so a
+// block leaves the picture only along a side of one pixel, which is then repeated.
+template <bool Srgb> void Halve(const std::uint8_t* src, int w, int h, std::uint8_t* dst, int dw, int dh) {
     const SrgbTables& t = Tables();
+    const std::size_t right = w > 1 ? 4 : 0;
     for (int y = 0; y < dh; ++y) {
-        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
-        for (int x = 0; x < dw; ++x) {
-            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-            const std::uint8_t* p[4] = {src + PixelOffset(x0, y0, w), src + PixelOffset(x1, y0, w),
-                                        src + PixelOffset(x0, y1, w), src + PixelOffset(x1, y1, w)};
-            std::uint8_t* out = dst + PixelOffset(x, y, dw);
-            for (int c = 0; c < 3; ++c) {
-                if (srgb) {
-                    const float l =
-                        (t.toLinear[p[0][c]] + t.toLinear[p[1][c]] + t.toLinear[p[2][c]] + t.toLinear[p[3][c]]) * 0.25f;
-                    out[c] = t.toSrgb[std::size_t(l * LinearSteps + 0.5f)];
+        const std::uint8_t* r0 = src + RowBytes(w) * std::size_t(2 * y);
+        const std::uint8_t* r1 = h > 1 ? r0 + RowBytes(w) : r0;
+        std::uint8_t* out = dst + RowBytes(dw) * std::size_t(y);
+        for (int x = 0; x < dw; ++x, out += 4, r0 += 2 * right, r1 += 2 * right) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                if constexpr (Srgb) {
+                    const unsigned sum = unsigned(t.toLinear[r0[c]]) + t.toLinear[r0[right + c]] + t.toLinear[r1[c]] +
+                                         t.toLinear[r1[right + c]];
+                    out[c] = t.toSrgb[sum >> (2 + LinearShift)];
                 } else {
-                    out[c] = std::uint8_t((p[0][c] + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
+                    out[c] = std::uint8_t((r0[c] + r0[right + c] + r1[c] + r1[right + c] + 2) / 4);
                 }
             }
-            out[3] = std::uint8_t((p[0][3] + p[1][3] + p[2][3] + p[3][3] + 2) / 4);
+            out[3] = std::uint8_t((r0[3] + r0[right + 3] + r1[3] + r1[right + 3] + 2) / 4);
         }
     }
 }
@@ -68,8 +70,9 @@ std::vector<std::vector<std::uint8_t>> MakeMipChain(std::span<const std::uint8_t
     int w = width, h = height;
     while (w > 1 || h > 1) {
         const int dw = std::max(1, w / 2), dh = std::max(1, h / 2);
-        std::vector<std::uint8_t> level(std::size_t(dw) * std::size_t(dh) * 4);
-        Halve(src, w, h, level.data(), dw, dh, srgb);
+        std::vector<std::uint8_t> level(RowBytes(dw) * std::size_t(dh));
+        if (srgb) Halve<true>(src, w, h, level.data(), dw, dh);
+        else Halve<false>(src, w, h, level.data(), dw, dh);
         levels.push_back(std::move(level));
         src = levels.back().data();
         w = dw;

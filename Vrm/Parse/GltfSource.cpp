@@ -483,9 +483,10 @@ JsonNode GltfSource::BaseColorTextureExtension(std::size_t material, std::string
     return it == extensions.end() ? JsonNode{} : JsonNode::FromNative(&it->second);
 }
 
-void GltfSource::ReadInto(VrmDocument& document) {
+void GltfSource::ReadInto(VrmDocument& document, const std::function<void()>& imagesRead) {
     impl_->mirror = document.format == VrmFormat::Vrm1 ? Axis::Mirror::X : Axis::Mirror::Z;
     impl_->ReadImages(document);
+    if (imagesRead) imagesRead();
     impl_->ReadTextures(document);
     impl_->ReadMaterials(document);
     const auto maxJoints = impl_->ReadMeshes(document);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,7 +43,8 @@ public:
     // Images, textures, materials (glTF fields), meshes, skins, nodes and scene roots, in
     // engine axes (which mirror depends on document.format, set before). Image bytes move out of the source. Throws
     // ImportError for references out of range, accessors outside their buffers and data that contradicts itself.
-    void ReadInto(VrmDocument& document);
+    // `imagesRead` (when set) runs once the images are complete, before the rest is read.
+    void ReadInto(VrmDocument& document, const std::function<void()>& imagesRead = {});
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "Vrm/Parse/ImportError.h"
@@ -12,5 +13,8 @@ namespace Vrm {
 // Throws ImportError saying what is wrong when the bytes are not an importable VRM file.
 // Touches no engine object, so it runs on any thread; images stay encoded.
 VrmDocument ParseGlb(std::span<const std::uint8_t> bytes);
+// The same into `document`, calling `imagesRead` as soon as its images are complete (they do not
+// change after it), before the meshes and the VRM records are read.
+void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const std::function<void()>& imagesRead);
 
 } // namespace Vrm

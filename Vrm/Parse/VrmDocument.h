@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "Vrm/Parse/VrmTexture.h"
 
 namespace Vrm {
+
+namespace Build {
+class ImageDecodes;
+}
 
 // Which format the file was written in. Each has its own readers; the records they fill, and
 // everything built from them, are the same.
@@ -46,6 +51,10 @@ struct VrmDocument {
 
     // What was skipped or repaired on the way, one sentence each, for the log.
     std::vector<std::string> warnings;
+
+    // The images' decodes, begun while the rest of the file was read; null when the parse had
+    // no worker pool, and the build then decodes them itself.
+    std::shared_ptr<Build::ImageDecodes> imageDecodes;
 };
 
 } // namespace Vrm

@@ -150,8 +150,9 @@ void AvatarLoader::QueueLoad(ReadBytes read, std::shared_ptr<PendingLoad> load) 
             load->parsed = std::move(parsed);
             load->readFailed = readFailed;
             if (AvatarLoader* loader = self.Get()) loader->StartReadyLoads();
-            // A load that would have reached the build still gets its one answer.
-            else if (!readFailed && load->parsed->Ok()) load->onError(std::make_exception_ptr(LoaderGone()));
+            // Without the loader a load still gets its one answer.
+            else if (readFailed || !load->parsed->Ok()) load->onRejected(load->parsed->Failure());
+            else load->onError(std::make_exception_ptr(LoaderGone()));
         });
     });
 }

@@ -34,8 +34,9 @@ public:
     using OnRejected = std::function<void(std::exception_ptr)>;
 
     // Parses on a worker and returns; the build starts on the main thread after the loads asked
-    // for before this one. Every load that parses gets exactly one of onLoaded and onError, also
-    // when a later load supersedes it; one that does not gets onRejected.
+    // for before this one. Every load gets exactly one of the callbacks, on the main thread: one
+    // that parses onLoaded or onError (also when a later load supersedes it), one that does not
+    // onRejected.
     void LoadVrmAsync(std::vector<std::uint8_t> bytes, OnLoaded onLoaded, OnError onError, bool show,
                       OnRejected onRejected);
 

@@ -64,7 +64,7 @@ TEST_F(CoordinatorTest, AnAvatarTheLoaderFailsThroughItsCallbackIsReportedOnceWi
     stage->Frames(1);
     ASSERT_TRUE(LinkWithStoredToken());
     stage->Send("LoadVRMFromNative", AvatarFileId);
-    // The download is handed to the loader; its build has not taken a step yet.
+    // The download has been parsed and its build begun; it has not answered yet.
     ASSERT_TRUE(stage->RunUntil([&] { return loader->CurrentImporterContext() != nullptr; }));
     ASSERT_EQ(Count("onVrmLoaded") + Count("onFailedToLoadVrm"), 0u);
     // The host switches to a local avatar before that: the loader fails the download's build.
@@ -111,10 +111,11 @@ TEST_F(CoordinatorTest, AFileThatDoesNotDownloadOrDoesNotParseEndsWithoutABridge
         EXPECT_EQ(warning.find("::"), std::string::npos) << "no type names: " << warning;
     }
 
-    // The stand-in's prop file is no GLB: the loader refuses it at once, while being handed it.
+    // The stand-in's prop file is no GLB: the loader refuses it once it has been parsed.
     stage->Send("LoadVRMFromNative", "file-lantern");
-    EXPECT_TRUE(stage->RunUntil([&] { return stage->Log().Contains("file-lantern"); }))
-        << "the refused file is named in the log";
+    EXPECT_TRUE(stage->RunUntil([&] {
+        return stage->Log().Contains("downloaded avatar file-lantern does not parse: ");
+    })) << "the refused file is named in the log";
     stage->Settle();
 
     EXPECT_EQ(Calls(), linked);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace VrmImportTests {
@@ -63,6 +64,24 @@ TEST(MipChain, ColourAveragesLightAndDataAveragesValues) {
     const std::vector<std::uint8_t> picture = {0, 0, 0, 255, 255, 255, 255, 255};
     EXPECT_EQ(Vrm::Build::MakeMipChain(picture, 2, 1, true)[0], (std::vector<std::uint8_t>{188, 188, 188, 255}));
     EXPECT_EQ(Vrm::Build::MakeMipChain(picture, 2, 1, false)[0], (std::vector<std::uint8_t>{128, 128, 128, 255}));
+}
+
+// A large level made in bands on several threads is the same picture.
+TEST(MipChain, BandsOnThreadsMakeTheSameLevels) {
+    constexpr int width = 1030, height = 1030;
+    std::vector<std::uint8_t> picture(std::size_t(width * height * 4));
+    std::mt19937 random(3);
+    for (auto& b : picture) b = std::uint8_t(random() % 256);
+    int calls = 0;
+    const Vrm::Build::ParallelFor onThreads = [&](int count, const std::function<void(int)>& body) {
+        ++calls;
+        std::vector<std::thread> threads;
+        for (int b = count - 1; b >= 0; --b) threads.emplace_back(body, b);
+        for (auto& t : threads) t.join();
+    };
+    EXPECT_EQ(Vrm::Build::MakeMipChain(picture, width, height, true, onThreads),
+              Vrm::Build::MakeMipChain(picture, width, height, true));
+    EXPECT_GT(calls, 0);
 }
 
 } // namespace

@@ -73,6 +73,7 @@ private:
     void AssembleOne(std::size_t slot);
 
     std::shared_ptr<const VrmDocument> document_;
+    Engine::WorkerPool* pool_ = nullptr; // from Start on
     std::vector<std::unique_ptr<ImageSlot>> images_;
     std::vector<std::unique_ptr<MeshSlot>> meshes_;
     std::atomic<bool> cancelled_{false};

@@ -35,14 +35,18 @@ const SrgbTables& Tables() {
     return tables;
 }
 
+constexpr int BandPixels = 128 * 1024;
+constexpr int MaxBands = 8;
+
 std::size_t RowBytes(int width) { return static_cast<std::size_t>(width) * 4; }
 
 // One level from the one above: each pixel the average of a 2x2 block. Halving rounds down, so a
 // block leaves the picture only along a side of one pixel, which is then repeated.
-template <bool Srgb> void Halve(const std::uint8_t* src, int w, int h, std::uint8_t* dst, int dw, int dh) {
+// Rows from `first` to before `last` of the smaller level.
+template <bool Srgb> void Halve(const std::uint8_t* src, int w, int h, std::uint8_t* dst, int dw, int first, int last) {
     const SrgbTables& t = Tables();
     const std::size_t right = w > 1 ? 4 : 0;
-    for (int y = 0; y < dh; ++y) {
+    for (int y = first; y < last; ++y) {
         const std::uint8_t* r0 = src + RowBytes(w) * std::size_t(2 * y);
         const std::uint8_t* r1 = h > 1 ? r0 + RowBytes(w) : r0;
         std::uint8_t* out = dst + RowBytes(dw) * std::size_t(y);
@@ -64,15 +68,22 @@ template <bool Srgb> void Halve(const std::uint8_t* src, int w, int h, std::uint
 } // namespace
 
 std::vector<std::vector<std::uint8_t>> MakeMipChain(std::span<const std::uint8_t> rgba, int width, int height,
-                                                    bool srgb) {
+                                                    bool srgb, const ParallelFor& parallel) {
     std::vector<std::vector<std::uint8_t>> levels;
     const std::uint8_t* src = rgba.data();
     int w = width, h = height;
     while (w > 1 || h > 1) {
         const int dw = std::max(1, w / 2), dh = std::max(1, h / 2);
         std::vector<std::uint8_t> level(RowBytes(dw) * std::size_t(dh));
-        if (srgb) Halve<true>(src, w, h, level.data(), dw, dh);
-        else Halve<false>(src, w, h, level.data(), dw, dh);
+        // Bands of rows large enough to be worth a thread each.
+        const int bands = parallel ? std::clamp(dw * dh / BandPixels, 1, MaxBands) : 1;
+        auto band = [&, src, w, h, dw, dh, out = level.data()](int b) {
+            const int first = dh * b / bands, last = dh * (b + 1) / bands;
+            if (srgb) Halve<true>(src, w, h, out, dw, first, last);
+            else Halve<false>(src, w, h, out, dw, first, last);
+        };
+        if (bands > 1) parallel(bands, band);
+        else band(0);
         levels.push_back(std::move(level));
         src = levels.back().data();
         w = dw;

@@ -31,6 +31,7 @@ struct EglState {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE; // the 1x1 pbuffer of the fallback path
+    EGLConfig config = nullptr;          // of a context of our own
     bool owned = false;
     std::string renderer;
 
@@ -87,6 +88,7 @@ void MakeContext(EglState& egl, bool surfaceless) {
         config = EGL_NO_CONFIG_KHR;
     }
     const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    egl.config = config;
     egl.context = eglCreateContext(egl.display, config, EGL_NO_CONTEXT, contextAttribs);
     if (egl.context == EGL_NO_CONTEXT) throw GraphicsDeviceError(EglErrorText("eglCreateContext (OpenGL ES 3.0)"));
     if (!surfaceless) {
@@ -96,6 +98,26 @@ void MakeContext(EglState& egl, bool surfaceless) {
     }
     if (!eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context))
         throw GraphicsDeviceError(EglErrorText("eglMakeCurrent"));
+}
+
+// How an upload thread's context shares this one: the same display and config (asked of EGL
+// for an adopted context), surfaceless where the display allows.
+Detail::UploadQueue::Share UploadShare(const EglState& egl) {
+    Detail::UploadQueue::Share share;
+    share.display = egl.display;
+    share.context = egl.context;
+    share.surfaceless = HasExtension(eglQueryString(egl.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    if (egl.owned) {
+        share.config = egl.config;
+        share.surfaceless = share.surfaceless && egl.surface == EGL_NO_SURFACE;
+        return share;
+    }
+    EGLint id = 0, count = 0;
+    eglQueryContext(egl.display, egl.context, EGL_CONFIG_ID, &id);
+    const EGLint attribs[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    if (id == 0 || !eglChooseConfig(egl.display, attribs, &share.config, 1, &count) || count == 0)
+        share.config = EGL_NO_CONFIG_KHR;
+    return share;
 }
 
 void DestroyContext(EglState& egl) {
@@ -144,6 +166,7 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<Egl> egl) : egl_(std::move(egl)) 
     core_->device = this;
     Egl* e = egl_.get();
     core_->makeCurrent = [e] { e->MakeCurrent(); };
+    core_->uploadShare = [e] { return UploadShare(*e); };
     Detail::DeviceCore::SetCurrent(core_.get());
 
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -187,6 +210,7 @@ GraphicsDevice::~GraphicsDevice() {
         Log::Warning("graphics device shut down with live GL objects: " + report);
     core_->device = nullptr;
     core_->makeCurrent = nullptr;
+    core_->uploadShare = nullptr;
     if (Detail::DeviceCore::Current() == core_.get()) Detail::DeviceCore::SetCurrent(nullptr);
     core_.reset();
     DestroyContext(*egl_);

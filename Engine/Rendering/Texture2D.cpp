@@ -55,6 +55,42 @@ Texture2D::Texture2D(int width, int height, const TextureOptions& options) {
     texture_ = Detail::TextureObject::MakeEmpty(CurrentCore("make a texture on"), width, height, levels_, srgb_);
 }
 
+std::shared_ptr<Texture2D> Texture2D::MakeInBackground(int width, int height, const TextureOptions& options,
+                                                       std::span<const std::span<const std::uint8_t>> levels,
+                                                       std::shared_ptr<const void> owner) {
+    std::shared_ptr<Texture2D> t(new Texture2D());
+    t->Begin(width, height, options);
+    if (levels.size() != static_cast<std::size_t>(t->levels_))
+        throw std::invalid_argument(std::to_string(levels.size()) + " mip levels given for " +
+                                    std::to_string(t->levels_));
+    std::vector<const std::uint8_t*> pixels;
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        const auto w = static_cast<std::size_t>(std::max(1, width >> level));
+        const auto h = static_cast<std::size_t>(std::max(1, height >> level));
+        if (levels[level].size() < w * h * 4)
+            throw std::invalid_argument("texture pixels of mip level " + std::to_string(level) + " are fewer than " +
+                                        std::to_string(w) + "x" + std::to_string(h) + " RGBA");
+        pixels.push_back(levels[level].data());
+    }
+    Detail::DeviceCore& core = CurrentCore("make a texture on");
+    if (Detail::UploadQueue* uploads = core.Uploads()) {
+        t->texture_ = Detail::TextureObject::MakeInBackground(core, *uploads, width, height, t->srgb_,
+                                                              std::move(pixels), std::move(owner));
+        return t;
+    }
+    t->texture_ = Detail::TextureObject::MakeEmpty(core, width, height, t->levels_, t->srgb_);
+    for (int level = 0; level < t->levels_; ++level)
+        t->texture_->Write(core, level, 0, std::max(1, height >> level), pixels[static_cast<std::size_t>(level)]);
+    return t;
+}
+
+bool Texture2D::UploadsInBackground() {
+    Detail::DeviceCore* core = Detail::DeviceCore::Current();
+    return core && core->Uploads();
+}
+
+bool Texture2D::IsReady() const { return !texture_ || texture_->Ready(); }
+
 void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8_t> rgba) {
     if (level < 0 || level >= levels_)
         throw std::invalid_argument("mip level " + std::to_string(level) + " is out of range (" +
@@ -68,6 +104,7 @@ void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8
         throw std::invalid_argument("texture pixels are fewer than " + std::to_string(w) + "x" + std::to_string(rows) +
                                     " RGBA");
     if (!texture_ || !*texture_ || rows == 0) return;
+    if (!texture_->Ready()) throw std::logic_error("the texture is still being written on the upload thread");
     texture_->Write(CurrentCore("upload a texture on"), level, y, rows, rgba.data());
 }
 
@@ -77,7 +114,7 @@ bool Texture2D::HasStorage(int level) const {
 
 Texture2D::~Texture2D() = default;
 
-std::uint32_t Texture2D::GlName() const { return texture_ ? texture_->Name() : 0; }
+std::uint32_t Texture2D::GlName() const { return texture_ && texture_->Ready() ? texture_->Name() : 0; }
 
 void Texture2D::Destroy() {
     if (texture_) texture_->Reset();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -33,7 +34,21 @@ public:
     // first writes to it (making a large level costs the driver more than filling it); the
     // texture is complete once every level (all of options.mipmaps's chain) has been written.
     Texture2D(int width, int height, const TextureOptions& options);
+    // Every level given (level 0, then each smaller one: MipLevels() of them), kept alive by
+    // `owner` until written. Written on the device's upload thread where it has one, so that
+    // making a large texture holds no frame: IsReady() is false and the texture draws as absent
+    // until the write is complete. Without an upload thread, written at once. Throws as the
+    // constructors do.
+    static std::shared_ptr<Texture2D> MakeInBackground(int width, int height, const TextureOptions& options,
+                                                       std::span<const std::span<const std::uint8_t>> levels,
+                                                       std::shared_ptr<const void> owner);
     ~Texture2D() override;
+
+    // Whether the current device writes MakeInBackground's textures on an upload thread (which
+    // this starts); false also without a device.
+    static bool UploadsInBackground();
+    // False while the upload thread still writes the texture.
+    bool IsReady() const;
 
     // Writes rows [y, y + rows) of mip level `level` from RGBA8 pixels, first row at the top.
     // Throws std::invalid_argument for a range outside the level or too few pixels.
@@ -53,6 +68,7 @@ public:
     bool BottomUp() const override { return false; }
 
 private:
+    Texture2D() = default;
     // Checks the size and takes the options.
     void Begin(int width, int height, const TextureOptions& options);
 

@@ -5,6 +5,9 @@
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace RenderTests {
 namespace {
 
@@ -108,6 +111,19 @@ TEST_F(DeviceTest, AdoptsTheCallersContextAndRefusesWithoutOne) {
         auto texture = PixelTexture(1, 1, {9, 9, 9, 9});
         EXPECT_EQ(adopted->LiveObjects(GlObjectKind::Texture), 1u);
         EXPECT_EQ(device->LiveObjects(GlObjectKind::Texture), 0u);
+        // Its upload thread shares the caller's context.
+        ASSERT_TRUE(Texture2D::UploadsInBackground());
+        auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{9, 8, 7, 6});
+        const std::span<const std::uint8_t> levels[] = {*pixels};
+        TextureOptions options;
+        options.mipmaps = false;
+        auto background = Texture2D::MakeInBackground(1, 1, options, levels, pixels);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!background->IsReady() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(background->IsReady());
+        EXPECT_EQ(adopted->LiveObjects(GlObjectKind::Texture), 2u);
+        EXPECT_FALSE(log->Contains("no upload context"));
     }
     EXPECT_EQ(GraphicsDevice::Current(), device.get());
 

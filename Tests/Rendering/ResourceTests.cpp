@@ -2,7 +2,9 @@
 
 #include "Engine/Rendering/Texture2D.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace RenderTests {
 namespace {
@@ -122,6 +124,76 @@ TEST_F(ResourceTest, AMeshUploadedInPartsDrawsAsOneUploadedWhole) {
     RunFrames();
     EXPECT_TRUE(partial->IsUploaded());
     EXPECT_EQ(Read(camera).rgba, expected.rgba);
+    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
+}
+
+// Waits (bounded) for a texture the upload thread writes.
+bool AwaitReady(const Texture2D& texture) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!texture.IsReady() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return texture.IsReady();
+}
+
+TEST_F(ResourceTest, ATextureWrittenOnTheUploadThreadDrawsAsOneWrittenAtOnce) {
+    if (!Texture2D::UploadsInBackground()) GTEST_SKIP() << "this device has no upload thread";
+    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 32, 32, {0, 0, 0, 1});
+    const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+    auto material = Unlit({1, 1, 1, 1});
+    material->SetTexture("_MainTex", PixelTexture(2, 2, pixels));
+    MeshRenderer& renderer = AddRenderer(QuadMesh(1.5f, 1.5f), material);
+    RunFrames();
+    const Picture expected = Read(camera);
+
+    TextureOptions options;
+    options.mipmaps = false;
+    options.filter = FilterMode::Point;
+    options.wrap = TextureWrapMode::Clamp;
+    auto owner = std::make_shared<std::vector<std::uint8_t>>(pixels);
+    const std::span<const std::uint8_t> levels[] = {*owner};
+    auto background = Texture2D::MakeInBackground(2, 2, options, levels, owner);
+    owner.reset(); // the texture keeps its pixels until written
+    ASSERT_TRUE(AwaitReady(*background));
+    EXPECT_NE(background->GlName(), 0u);
+    auto drawn = Unlit({1, 1, 1, 1});
+    drawn->SetTexture("_MainTex", background);
+    renderer.SetMaterial(drawn);
+    RunFrames();
+    EXPECT_EQ(Read(camera).rgba, expected.rgba);
+
+    // Every level is given: a chain too short is refused.
+    options.mipmaps = true;
+    EXPECT_THROW(Texture2D::MakeInBackground(2, 2, options, levels, nullptr), std::invalid_argument);
+    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
+}
+
+TEST_F(ResourceTest, TexturesFreedWhileTheUploadThreadWritesThemAreFreedAtOnce) {
+    if (!Texture2D::UploadsInBackground()) GTEST_SKIP() << "this device has no upload thread";
+    const std::size_t before = device->LiveObjects(GlObjectKind::Texture);
+    TextureOptions options;
+    options.mipmaps = false;
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(1024) * 1024 * 4, 128);
+    const std::span<const std::uint8_t> levels[] = {*pixels};
+    std::vector<std::shared_ptr<Texture2D>> textures;
+    for (int i = 0; i < 6; ++i) textures.push_back(Texture2D::MakeInBackground(1024, 1024, options, levels, pixels));
+    EXPECT_EQ(device->LiveObjects(GlObjectKind::Texture), before + 6);
+    // Some not begun, one perhaps being written, some perhaps done.
+    for (auto& t : textures) t->Destroy();
+    EXPECT_EQ(device->LiveObjects(GlObjectKind::Texture), before);
+    for (auto& t : textures) EXPECT_EQ(t->GlName(), 0u);
+
+    // The thread goes on with later work.
+    auto later = Texture2D::MakeInBackground(1024, 1024, options, levels, pixels);
+    EXPECT_TRUE(AwaitReady(*later));
+    later->Destroy();
+
+    // A device shut down with writes pending drops them.
+    {
+        auto second = GraphicsDevice::CreateHeadless();
+        for (int i = 0; i < 3; ++i) Texture2D::MakeInBackground(1024, 1024, options, levels, pixels)->Destroy();
+        EXPECT_EQ(second->LiveObjects(), 0u);
+    }
+    device->MakeCurrent();
     EXPECT_EQ(log->Count(LogLevel::Error), 0u);
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace Vrm::Build {
@@ -133,6 +134,8 @@ void AvatarBuild::Start() {
     const VrmDocument& doc = *document_;
     device_ = Engine::GraphicsDevice::Current() != nullptr;
     if (!device_) Engine::Log::Warning("no graphics device is current: the avatar is built without textures");
+    // Started now, the upload thread has its context by the time the first picture is decoded.
+    background_ = device_ && Engine::Texture2D::UploadsInBackground();
 
     // Only the textures the materials sample are made.
     textureUse_.assign(doc.textures.size(), 0);
@@ -281,8 +284,17 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         MakeTextures(slot);
         imageDone_[slot] = true;
     }
-    // Uploads go a strip of rows at a time, so a large picture spreads over frames.
+    // A texture written on the upload thread serves its materials once complete. A repeatable
+    // run's whole build waits for them, so that the avatar arrives on the same frame every time.
     const bool spread = deadline - stepStart_ < WholeBuildBudget;
+    for (const TextureUpload& u : inFlight_)
+        while (!spread && !u.texture->IsReady()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::erase_if(inFlight_, [&](const TextureUpload& u) {
+        if (!u.texture->IsReady()) return false;
+        for (std::size_t t : u.textures) assets_.textures[t] = u.texture;
+        return true;
+    });
+    // Uploads go a strip of rows at a time, so a large picture spreads over frames.
     while (!uploads_.empty()) {
         if (Clock::now() >= deadline) return false;
         TextureUpload& u = uploads_.front();
@@ -306,8 +318,8 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         uploads_.pop_front();
     }
     // While images still decode, their storage can be made: the driver's part of a large upload.
-    while (!all && Clock::now() < deadline && AllocateAhead()) {}
-    return all;
+    while (!all && !background_ && Clock::now() < deadline && AllocateAhead()) {}
+    return all && inFlight_.empty();
 }
 
 bool AvatarBuild::AllocateAhead() {
@@ -390,7 +402,19 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
                 continue;
             }
             try {
-                auto texture = std::make_shared<Engine::Texture2D>(decoded->width, decoded->height, options);
+                std::shared_ptr<Engine::Texture2D> texture;
+                if (background_) {
+                    // Every level at once, off the main thread; the decoded picture stays until then.
+                    std::vector<std::span<const std::uint8_t>> levels{decoded->Rgba()};
+                    const int chain =
+                        options.mipmaps ? Engine::Texture2D::MipLevelCount(decoded->width, decoded->height) : 1;
+                    for (int level = 1; level < chain; ++level)
+                        levels.emplace_back(decoded->mips[std::size_t(level - 1)]);
+                    texture =
+                        Engine::Texture2D::MakeInBackground(decoded->width, decoded->height, options, levels, decoded);
+                } else {
+                    texture = std::make_shared<Engine::Texture2D>(decoded->width, decoded->height, options);
+                }
                 texture->SetWrapMode(WrapOf(doc.textures[t].sampler.wrapS), WrapOf(doc.textures[t].sampler.wrapT));
                 texture->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
                 made_.push_back(texture);
@@ -399,6 +423,15 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
                 Engine::Log::Warning(Describe("texture", t, doc.textures[t].name) + " is left out: " + e.what());
             }
         }
+    }
+    if (background_) {
+        // The upload thread holds the picture while it writes and gives it back there.
+        for (auto u = uploads_.begin() + std::ptrdiff_t(first); u != uploads_.end(); ++u) {
+            u->image.reset();
+            inFlight_.push_back(std::move(*u));
+        }
+        uploads_.erase(uploads_.begin() + std::ptrdiff_t(first), uploads_.end());
+        runtime_.Service<Engine::WorkerPool>().Submit([image = std::move(decoded)] {});
     }
 }
 
@@ -481,6 +514,7 @@ void AvatarBuild::Release() {
     for (auto& t : made_) t->Destroy();
     made_.clear();
     uploads_.clear();
+    inFlight_.clear();
     assets_.Release(runtime_);
 }
 

@@ -91,11 +91,13 @@ private:
     std::vector<bool> imageDone_;
     std::vector<EarlyTexture> early_;
     std::deque<TextureUpload> uploads_;
+    std::vector<TextureUpload> inFlight_;                  // written on the upload thread
     std::vector<std::shared_ptr<Engine::Texture2D>> made_; // every texture made, uploaded or not
     std::vector<bool> meshTaken_;
     std::deque<std::size_t> meshUploads_;  // slots whose upload goes on, in parts
     std::vector<std::uint8_t> textureUse_; // by document texture: UseColour | UseData
     bool device_ = false;                  // a graphics device is current: upload now
+    bool background_ = false;              // its upload thread writes the textures
     bool rootMade_ = false;
 };
 

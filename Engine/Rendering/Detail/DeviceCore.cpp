@@ -48,7 +48,16 @@ GLuint DeviceCore::UnitQuadVertexArray() {
     return quadVao_.Name();
 }
 
+UploadQueue* DeviceCore::Uploads() {
+    if (!uploadsTried_ && uploadShare) uploads_ = std::make_unique<UploadQueue>(uploadShare());
+    uploadsTried_ = true;
+    return uploads_ && !uploads_->Failed() ? uploads_.get() : nullptr;
+}
+
 void DeviceCore::ReleaseOwned() {
+    // The upload thread's context goes before the device's.
+    uploads_.reset();
+    uploadsTried_ = true;
     shaders.reset();
     samplers.reset();
     white_.Reset();

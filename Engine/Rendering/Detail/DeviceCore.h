@@ -4,6 +4,7 @@
 #include "Engine/Rendering/Detail/GlState.h"
 #include "Engine/Rendering/Detail/SamplerCache.h"
 #include "Engine/Rendering/Detail/ShaderLibrary.h"
+#include "Engine/Rendering/Detail/UploadQueue.h"
 #include "Engine/Rendering/GraphicsDevice.h"
 
 #include <array>
@@ -40,10 +41,17 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
     // A VAO with one quad (corners 0..1 at location 0) for UI images and blits.
     GLuint UnitQuadVertexArray();
 
+    // The upload thread, started on first use; nullptr when the device has none or it failed.
+    UploadQueue* Uploads();
+    // How the device's upload thread shares its context (unset: no upload thread).
+    std::function<UploadQueue::Share()> uploadShare;
+
     // Frees the device's own objects (shutdown).
     void ReleaseOwned();
 
 private:
+    std::unique_ptr<UploadQueue> uploads_;
+    bool uploadsTried_ = false;
     GlObject white_;
     GlObject quadBuffer_;
     GlObject quadVao_;

@@ -141,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](Material& m) { m.SetFloat("_IndirectLightIntensity", 1); },
                                   [](Material& m) { m.SetFloat("_IndirectLightIntensity", 0); }, Vector3(1.0f), 50.0f,
                                   Vector3(0.6f), Vector3(0.0f)},
+                      // Without its own texture the shade samples the main one, once.
+                      FeatureCase{"ShadeTexture", ShaderKind::Toon, FromBehind, nullptr,
+                                  [](Material& m) { m.SetTexture("_ShadeTexture", Solid(0, 255, 0)); },
+                                  [](Material& m) { m.SetTexture("_ShadeTexture", Solid(255, 255, 255)); }},
                       FeatureCase{"Rim", ShaderKind::Toon, FromTheFront, nullptr,
                                   [](Material& m) {
                                       m.SetColor("_RimColor", {0, 0, 0.5f, 1});

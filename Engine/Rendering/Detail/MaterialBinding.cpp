@@ -37,8 +37,7 @@ private:
 void BindToon(const Binder& b, const Material& m, ProgramVariant v) {
     using P = MaterialProperty;
     using T = MaterialTexture;
-    // Without a shade texture the shade colour multiplies the main texture.
-    b.Texture(UnitShade, m.Get(T::Shade) ? T::Shade : T::Main);
+    if (!v.Has(FeatureShadeFromMain)) b.Texture(UnitShade, T::Shade);
     b.Vector(Uniform::ShadeColor, P::ShadeColor);
     b.Scalar(Uniform::ShadeShift, P::ShadeShift);
     b.Scalar(Uniform::ShadeToony, P::ShadeToony);
@@ -54,7 +53,7 @@ void BindToon(const Binder& b, const Material& m, ProgramVariant v) {
         b.Scalar(Uniform::ShadingShiftScale, m.Get(T::ShadingShift) ? m.GetScalar(P::ShadingShiftScale) : 0.0f);
     }
     if (v.Has(FeatureRim)) {
-        b.Texture(UnitRim, T::Rim);
+        if (v.Has(FeatureRimMap)) b.Texture(UnitRim, T::Rim);
         b.Vector(Uniform::RimColor, P::RimColor);
         b.Scalar(Uniform::RimFresnelPower, P::RimFresnelPower);
         b.Scalar(Uniform::RimLift, P::RimLift);

@@ -46,7 +46,11 @@ ProgramVariant VariantFor(const Material& m, bool skinned, bool hasTangents, boo
             if (m.GetScalar(MaterialProperty::OutlineColorMode) < 0.5f) break;
         }
         if (!Black(m, MaterialProperty::EmissionColor)) f |= FeatureEmission;
-        if (!Black(m, MaterialProperty::RimColor)) f |= FeatureRim;
+        if (!Black(m, MaterialProperty::RimColor))
+            f |= HasMap(m, MaterialTexture::Rim) ? FeatureRim | FeatureRimMap : FeatureRim;
+        // Without a shade texture the shade colour multiplies the main texture.
+        if (!HasMap(m, MaterialTexture::Shade) || m.Get(MaterialTexture::Shade) == m.Get(MaterialTexture::Main))
+            f |= FeatureShadeFromMain;
         if (normalMap) f |= FeatureNormalMap;
         if (HasMap(m, MaterialTexture::SphereAdd) && !Black(m, MaterialProperty::SphereAddColor)) f |= FeatureMatcap;
         if (HasMap(m, MaterialTexture::ShadingGrade) || HasMap(m, MaterialTexture::ReceiveShadow) ||

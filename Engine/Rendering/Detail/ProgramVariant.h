@@ -25,7 +25,9 @@ enum ProgramFeature : std::uint32_t {
     FeatureShadeMasks = 1u << 9,      // toon: shading-grade, shading-shift and receive-shadow textures
     FeatureMetallicRoughnessMap = 1u << 10,
     FeatureOcclusionMap = 1u << 11,
-    FeatureCount = 12,
+    FeatureShadeFromMain = 1u << 12, // toon: the shade texture is the main one, sampled once
+    FeatureRimMap = 1u << 13,        // toon: a rim texture (without one the rim is untextured)
+    FeatureCount = 14,
 };
 
 struct ProgramVariant {

@@ -89,6 +89,8 @@ std::string Prologue(ProgramVariant v) {
         {FeatureShadeMasks, "#define SHADE_MASKS 1\n"},
         {FeatureMetallicRoughnessMap, "#define METALLIC_ROUGHNESS_MAP 1\n"},
         {FeatureOcclusionMap, "#define OCCLUSION_MAP 1\n"},
+        {FeatureShadeFromMain, "#define SHADE_FROM_MAIN 1\n"},
+        {FeatureRimMap, "#define RIM_MAP 1\n"},
     };
     std::string s = "#version 300 es\n";
     if (v.kind == ProgramKind::Unlit) s += "#define UNLIT 1\n";

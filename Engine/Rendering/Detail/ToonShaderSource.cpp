@@ -7,7 +7,9 @@ namespace Engine::Detail {
 std::string_view ToonFragmentSource() {
     return R"GLSL(
 #ifndef UNLIT
+#ifndef SHADE_FROM_MAIN
 uniform sampler2D uShadeTex;
+#endif
 uniform vec4 uShadeColor;
 uniform float uShadeShift;
 uniform float uShadeToony;
@@ -27,7 +29,9 @@ uniform sampler2D uShadingShiftTex;
 uniform float uShadingShiftScale;
 #endif
 #ifdef RIM
+#ifdef RIM_MAP
 uniform sampler2D uRimTex;
+#endif
 uniform vec4 uRimColor;
 uniform float uRimFresnelPower;
 uniform float uRimLift;
@@ -66,7 +70,8 @@ void main() {
     float c = cos(angle), s = sin(angle);
     uv = mat2(c, s, -s, c) * (uv - 0.5) + 0.5;
 #endif
-    vec4 lit = uColor * texture(uMainTex, uv);
+    vec4 mainTexel = texture(uMainTex, uv);
+    vec4 lit = uColor * mainTexel;
 #ifdef CUTOUT
     if (lit.a < uCutoff) discard;
 #endif
@@ -93,7 +98,11 @@ void main() {
     float t = clamp((x - lo) / max(hi - lo, 1e-5), 0.0, 1.0);
     // With no shadow maps, receiving shadow is how much of the shade term a texel takes.
     t = 1.0 - (1.0 - t) * clamp(receive, 0.0, 1.0);
+#ifdef SHADE_FROM_MAIN
+    vec3 shade = uShadeColor.rgb * mainTexel.rgb;
+#else
     vec3 shade = uShadeColor.rgb * texture(uShadeTex, uv).rgb;
+#endif
     vec3 lighting = Greyed(uLightColor, uLightColorAttenuation);
     vec3 equalised = 0.5 * (uAmbientSky + uAmbientGround);
     vec3 alongNormal = mix(uAmbientGround, uAmbientSky, 0.5 + 0.5 * n.y);
@@ -102,7 +111,10 @@ void main() {
 #ifdef RIM
     vec3 v = normalize(uCameraPos - vWorldPos);
     float rimBase = clamp(1.0 - dot(n, v) + uRimLift, 0.0, 1.0);
-    vec3 rim = pow(rimBase, max(uRimFresnelPower, 1e-4)) * uRimColor.rgb * texture(uRimTex, uv).rgb;
+    vec3 rim = pow(rimBase, max(uRimFresnelPower, 1e-4)) * uRimColor.rgb;
+#ifdef RIM_MAP
+    rim *= texture(uRimTex, uv).rgb;
+#endif
     col += rim * mix(vec3(1.0), lighting + indirect, uRimLightingMix);
 #endif
 #ifdef MATCAP

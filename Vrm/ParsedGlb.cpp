@@ -1,5 +1,6 @@
 #include "Vrm/ParsedGlb.h"
 
+#include "Engine/Platform/WorkerPool.h"
 #include "Vrm/Build/ImageDecodes.h"
 #include "Vrm/Parse/ParseGlb.h"
 
@@ -11,9 +12,16 @@ ParsedGlb ParsedGlb::Parse(std::span<const std::uint8_t> bytes, Engine::WorkerPo
     const auto start = Clock::now();
     auto document = std::make_shared<VrmDocument>();
     try {
-        Vrm::ParseGlb(bytes, *document, [&] {
-            if (decodeImagesOn) document->imageDecodes = Build::ImageDecodes::Start(*decodeImagesOn, document);
-        });
+        ParseOptions options;
+        if (decodeImagesOn) {
+            options.imagesRead = [&] {
+                document->imageDecodes = Build::ImageDecodes::Start(*decodeImagesOn, document);
+            };
+            options.forEach = [decodeImagesOn](int count, const std::function<void(int)>& body) {
+                decodeImagesOn->ForEach(count, body);
+            };
+        }
+        Vrm::ParseGlb(bytes, *document, options);
         parsed.document_ = std::move(document);
     } catch (...) {
         if (document->imageDecodes) document->imageDecodes->Cancel();

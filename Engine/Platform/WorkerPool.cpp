@@ -3,7 +3,9 @@
 #include "Engine/Core/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <memory>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -49,6 +51,28 @@ void WorkerPool::WaitIdle() {
     wake_.notify_all();
     idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && running_ == 0); });
     draining_ = false;
+}
+
+void WorkerPool::ForEach(int count, const std::function<void(int)>& body) {
+    struct Calls {
+        std::atomic<int> next{0};
+        int done = 0;
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    auto calls = std::make_shared<Calls>();
+    // A helper that finds nothing left returns without touching `body`, which may be gone by then.
+    auto work = [calls, count, &body] {
+        for (int i; (i = calls->next++) < count;) {
+            body(i);
+            std::lock_guard lock(calls->mutex);
+            if (++calls->done == count) calls->finished.notify_all();
+        }
+    };
+    for (int i = 1; i < count; ++i) Submit(work);
+    work();
+    std::unique_lock lock(calls->mutex);
+    calls->finished.wait(lock, [&] { return calls->done == count; });
 }
 
 void WorkerPool::Run() {

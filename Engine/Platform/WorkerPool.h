@@ -31,6 +31,10 @@ public:
     // fixed-step run sees background work finish on the same frame every time.
     void WaitIdle();
     unsigned ThreadCount() const { return threadCount_; }
+    // Runs body(0) to body(count - 1), each once, on the calling thread and on whichever workers
+    // are free meanwhile; returns when all have run. It waits only for calls that have begun, so
+    // a pool whose threads are all busy (or held) cannot stall it.
+    void ForEach(int count, const std::function<void(int)>& body);
 
 private:
     void Run();

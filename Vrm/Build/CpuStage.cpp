@@ -6,8 +6,6 @@
 #include "Vrm/Parse/VrmDocument.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <numeric>
 
 namespace Vrm::Build {
@@ -25,30 +23,6 @@ private:
     std::atomic<std::int64_t>& sum_;
     std::chrono::steady_clock::time_point start_;
 };
-
-// Runs the bands on this thread and on whichever workers are free meanwhile; waits only for bands
-// that have begun, so a pool whose threads are all busy cannot stall it.
-void OnPool(Engine::WorkerPool& pool, int count, const std::function<void(int)>& body) {
-    struct Bands {
-        std::atomic<int> next{0};
-        int done = 0;
-        std::mutex mutex;
-        std::condition_variable finished;
-    };
-    auto bands = std::make_shared<Bands>();
-    // A helper that finds no band left returns without touching `body`, which may be gone by then.
-    auto work = [bands, count, &body] {
-        for (int b; (b = bands->next++) < count;) {
-            body(b);
-            std::lock_guard lock(bands->mutex);
-            if (++bands->done == count) bands->finished.notify_all();
-        }
-    };
-    for (int i = 1; i < count; ++i) pool.Submit(work);
-    work();
-    std::unique_lock lock(bands->mutex);
-    bands->finished.wait(lock, [&] { return bands->done == count; });
-}
 
 // Whether a material that draws the mesh has a normal map, so it needs tangents.
 bool NormalMapped(const VrmDocument& doc, const VrmMesh& mesh) {
@@ -134,7 +108,7 @@ void CpuStage::FinishImage(std::size_t slot, DecodedImage decoded) {
             if (s.job.mipmaps && !cancelled_.load())
                 s.result.mips = MakeMipChain(
                     s.result.Rgba(), s.result.width, s.result.height, s.job.srgb,
-                    [this](int count, const std::function<void(int)>& body) { OnPool(*pool_, count, body); });
+                    [this](int count, const std::function<void(int)>& body) { pool_->ForEach(count, body); });
         } catch (const std::exception& e) {
             s.result.error = e.what(); // out of memory for the pixels
         }

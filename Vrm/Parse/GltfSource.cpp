@@ -279,7 +279,8 @@ struct GltfSource::Impl {
         return Accessor(it->second, usage, user);
     }
 
-    MeshSource DescribeMesh(std::size_t meshIndex, std::size_t materialCount) const {
+    MeshSource DescribeMesh(std::size_t meshIndex, std::size_t materialCount,
+                            std::vector<std::string>& meshWarnings) const {
         const auto& mesh = model.meshes[meshIndex];
         MeshSource source;
         source.name = mesh.name;
@@ -304,7 +305,7 @@ struct GltfSource::Impl {
             ps.joints0 = Attribute(p.attributes, JointsUse, user, key);
             ps.weights0 = Attribute(p.attributes, WeightsUse, user, key);
             if (p.attributes.count("JOINTS_1"))
-                warnings.push_back(user + ": only the first four joint influences are used");
+                meshWarnings.push_back(user + ": only the first four joint influences are used");
             for (std::size_t t = 0; t < p.targets.size(); ++t) {
                 const std::string targetUser = user + " morph target " + Str(t);
                 MorphTargetSource ts;
@@ -318,14 +319,36 @@ struct GltfSource::Impl {
         return source;
     }
 
-    std::vector<int> ReadMeshes(VrmDocument& doc) const {
-        std::vector<int> maxJoints;
+    // Each mesh decodes on its own (through `forEach` when given); their warnings, and the first
+    // failure, come in mesh order as if they had decoded one after the other.
+    std::vector<int> ReadMeshes(VrmDocument& doc, const GltfSource::ForEach& forEach) const {
+        struct Decode {
+            MeshSource source;
+            DecodedMesh result;
+            std::vector<std::string> warnings;
+            std::exception_ptr failure;
+        };
+        std::vector<Decode> decodes(model.meshes.size());
         DecodeBudget budget{DecodeLimitBytes};
-        doc.meshes.reserve(model.meshes.size());
-        for (std::size_t m = 0; m < model.meshes.size(); ++m) {
-            auto decoded = DecodeMesh(DescribeMesh(m, doc.materials.size()), int(m), budget, warnings);
-            maxJoints.push_back(decoded.maxJoint);
-            doc.meshes.push_back(std::move(decoded.mesh));
+        auto decode = [&](int m) {
+            Decode& d = decodes[std::size_t(m)];
+            try {
+                d.source = DescribeMesh(std::size_t(m), doc.materials.size(), d.warnings);
+                d.result = DecodeMesh(d.source, m, budget, d.warnings);
+            } catch (...) {
+                d.failure = std::current_exception();
+            }
+        };
+        if (forEach && decodes.size() > 1) forEach(int(decodes.size()), decode);
+        else
+            for (std::size_t m = 0; m < decodes.size(); ++m) decode(int(m));
+        std::vector<int> maxJoints;
+        doc.meshes.reserve(decodes.size());
+        for (Decode& d : decodes) {
+            warnings.insert(warnings.end(), d.warnings.begin(), d.warnings.end());
+            if (d.failure) std::rethrow_exception(d.failure);
+            maxJoints.push_back(d.result.maxJoint);
+            doc.meshes.push_back(std::move(d.result.mesh));
         }
         return maxJoints;
     }
@@ -483,13 +506,13 @@ JsonNode GltfSource::BaseColorTextureExtension(std::size_t material, std::string
     return it == extensions.end() ? JsonNode{} : JsonNode::FromNative(&it->second);
 }
 
-void GltfSource::ReadInto(VrmDocument& document, const std::function<void()>& imagesRead) {
+void GltfSource::ReadInto(VrmDocument& document, const std::function<void()>& imagesRead, const ForEach& forEach) {
     impl_->mirror = document.format == VrmFormat::Vrm1 ? Axis::Mirror::X : Axis::Mirror::Z;
     impl_->ReadImages(document);
     if (imagesRead) imagesRead();
     impl_->ReadTextures(document);
     impl_->ReadMaterials(document);
-    const auto maxJoints = impl_->ReadMeshes(document);
+    const auto maxJoints = impl_->ReadMeshes(document, forEach);
     impl_->ReadSkins(document);
     impl_->ReadNodes(document, maxJoints);
 }

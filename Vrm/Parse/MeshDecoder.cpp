@@ -156,9 +156,10 @@ const char* ModeName(int mode) {
 } // namespace
 
 void DecodeBudget::Spend(std::size_t bytes) {
-    if (bytes > remainingBytes)
-        throw ImportError("decoded geometry is too large (more than the importer's memory limit)");
-    remainingBytes -= bytes;
+    std::size_t left = remainingBytes.load();
+    do {
+        if (bytes > left) throw ImportError("decoded geometry is too large (more than the importer's memory limit)");
+    } while (!remainingBytes.compare_exchange_weak(left, left - bytes));
 }
 
 DecodedMesh DecodeMesh(const MeshSource& source, int meshIndex, DecodeBudget& budget,

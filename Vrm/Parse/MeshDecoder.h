@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,9 +34,9 @@ struct MeshSource {
     Axis::Mirror mirror = Axis::Mirror::Z;
 };
 
-// Caps what hostile files can make the importer allocate.
+// Caps what hostile files can make the importer allocate. Meshes decoding at once share one.
 struct DecodeBudget {
-    std::size_t remainingBytes;
+    std::atomic<std::size_t> remainingBytes;
     void Spend(std::size_t bytes);
 };
 

@@ -39,11 +39,11 @@ void ReadVrm1(JsonNode vrm, const GltfSource& source, VrmDocument& document) {
 
 VrmDocument ParseGlb(std::span<const std::uint8_t> bytes) {
     VrmDocument document;
-    ParseGlb(bytes, document, {});
+    ParseGlb(bytes, document, ParseOptions{});
     return document;
 }
 
-void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const std::function<void()>& imagesRead) {
+void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const ParseOptions& options) {
     // Container, then the glTF JSON, then version and extensions, before anything is decoded.
     const GlbContainer container(bytes);
     document.warnings = container.Notes();
@@ -55,7 +55,7 @@ void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const 
     document.format = vrm1.IsObject() ? VrmFormat::Vrm1 : VrmFormat::Vrm0;
 
     // The glTF side first: the VRM records refer into it and are checked against it.
-    source.ReadInto(document, imagesRead);
+    source.ReadInto(document, options.imagesRead, options.forEach);
 
     if (document.format == VrmFormat::Vrm1) ReadVrm1(vrm1, source, document);
     else ReadVrm0(vrm0, document);

@@ -13,8 +13,15 @@ namespace Vrm {
 // Throws ImportError saying what is wrong when the bytes are not an importable VRM file.
 // Touches no engine object, so it runs on any thread; images stay encoded.
 VrmDocument ParseGlb(std::span<const std::uint8_t> bytes);
-// The same into `document`, calling `imagesRead` as soon as its images are complete (they do not
-// change after it), before the meshes and the VRM records are read.
-void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const std::function<void()>& imagesRead);
+struct ParseOptions {
+    // Runs as soon as the document's images are complete (they do not change after it), before
+    // the meshes and the VRM records are read.
+    std::function<void()> imagesRead;
+    // Runs body(0) to body(count - 1), each once, perhaps on several threads at once, and returns
+    // when all have: the meshes decode through it.
+    std::function<void(int count, const std::function<void(int)>& body)> forEach;
+};
+// The same into `document`.
+void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const ParseOptions& options);
 
 } // namespace Vrm

@@ -4,6 +4,7 @@
 #include "Engine/Rendering/Texture2D.h"
 
 #include <cmath>
+#include <utility>
 
 namespace RenderTests {
 namespace {
@@ -153,6 +154,26 @@ TEST_F(SceneRenderingTest, CutoutDiscardsBelowTheCutoffAndBlendingMixesBackToFro
     EXPECT_TRUE(Near(p.AtFraction(0.5f, 0.72f), {128, 64, 64, 255}, 4));
     // Green over blue only.
     EXPECT_TRUE(Near(p.AtFraction(0.3f, 0.72f), {0, 128, 128, 255}, 4));
+}
+
+// Two opaque quads in one place: the one added later shows, whichever material lies lower in
+// memory (the order once followed the materials' addresses, which differ from run to run).
+TEST_F(SceneRenderingTest, CoincidentOpaqueSurfacesShowTheLaterRendererWhateverTheMaterialsAddresses) {
+    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 32, 16, {0, 0, 0, 1});
+    camera.SetFieldOfView(90); // the view is 8 wide at the quads, their centres a quarter in
+    for (const float x : {-2.0f, 2.0f}) {
+        auto a = Unlit({1, 0, 0, 1});
+        auto b = Unlit({1, 0, 0, 1});
+        // The left pair adds the lower address first, the right pair the higher one.
+        auto [first, second] = (a.get() < b.get()) == (x < 0) ? std::pair{a, b} : std::pair{b, a};
+        second->SetColor("_Color", {0, 1, 0, 1});
+        AddRenderer(QuadMesh(3, 3), first, {x, 0, 0});
+        AddRenderer(QuadMesh(3, 3), second, {x, 0, 0});
+    }
+    RunFrames();
+    Picture p = Read(camera);
+    EXPECT_TRUE(Near(p.AtFraction(0.25f, 0.5f), {0, 255, 0, 255})) << "lower address first";
+    EXPECT_TRUE(Near(p.AtFraction(0.75f, 0.5f), {0, 255, 0, 255})) << "higher address first";
 }
 
 TEST_F(SceneRenderingTest, DisabledRenderersAndInactiveObjectsDoNotDraw) {

@@ -26,6 +26,8 @@ void Uniform3(const ShaderProgram& p, Uniform u, const Vector3& v) {
     GL_CALL(glUniform3f(p.Location(u), v.x, v.y, v.z));
 }
 
+bool IsBlended(BlendMode blend) { return blend == BlendMode::Transparent || blend == BlendMode::TransparentZWrite; }
+
 CullState CullFor(CullMode mode) {
     switch (mode) {
     case CullMode::Off: return CullState::Off;
@@ -129,20 +131,31 @@ void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int
             if (subMeshes[i].indexCount == 0) continue;
             const Material* m = data.renderer->MaterialFor(static_cast<int>(i));
             if (!m) m = &defaultMaterial_;
-            items_.push_back({&data, m, subMeshes[i].indexStart, subMeshes[i].indexCount, m->RenderQueue(), depth});
+            items_.push_back(
+                {&data, m, subMeshes[i].indexStart, subMeshes[i].indexCount, m->RenderQueue(), depth, items_.size()});
         }
     }
+    // Opaque near first, for early depth rejection; blended back to front. Ties keep the order of
+    // the renderers and of their submeshes, so that every run draws a frame the same way.
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.queue >= FirstBlendedQueue) return a.depth > b.depth;
-        // Opaque: group by material for fewer state changes, near first for early depth rejection.
-        if (a.material != b.material) return a.material < b.material;
-        return a.depth < b.depth;
+        if (a.depth != b.depth) return a.queue >= FirstBlendedQueue ? a.depth > b.depth : a.depth < b.depth;
+        return a.order < b.order;
     });
 
-    for (const Item& item : items_) {
-        Draw(item, false);
-        if (settings_.outlines && HasOutline(*item.material)) Draw(item, true);
+    // Unblended items draw their outlines after all their surfaces: an outline drawn before a
+    // nearer surface is shaded where that surface then covers it. The depth test passes equal
+    // depths, so each pixel still shows the last-drawn of its nearest fragments: the same picture.
+    const auto blended = std::find_if(items_.begin(), items_.end(), [](const Item& item) {
+        return item.queue >= FirstBlendedQueue || IsBlended(item.material->GetBlendMode());
+    });
+    for (auto it = items_.begin(); it != blended; ++it) Draw(*it, false);
+    if (settings_.outlines)
+        for (auto it = items_.begin(); it != blended; ++it)
+            if (HasOutline(*it->material)) Draw(*it, true);
+    for (auto it = blended; it != items_.end(); ++it) {
+        Draw(*it, false);
+        if (settings_.outlines && HasOutline(*it->material)) Draw(*it, true);
     }
 
     if (drawTarget != framebuffer) msaa_.Resolve(core_, framebuffer);
@@ -169,7 +182,7 @@ bool ForwardRenderer::WarmUp(Renderer& renderer, std::size_t subMesh, std::size_
     // The next camera pass sets its own uniforms again.
     cameraStamp_ = core_.shaders->NewCameraStamp();
     // All of it: the driver sizes its buffers for the draw.
-    Draw({&data, m, subMeshes[subMesh].indexStart, subMeshes[subMesh].indexCount, m->RenderQueue(), 0.0f}, outline);
+    Draw({&data, m, subMeshes[subMesh].indexStart, subMeshes[subMesh].indexCount, m->RenderQueue(), 0.0f, 0}, outline);
     return true;
 }
 
@@ -205,8 +218,7 @@ void ForwardRenderer::Draw(const Item& item, bool outline) {
     BindMaterial(core_, p, variant, m, settings_);
 
     const BlendMode blend = m.GetBlendMode();
-    const bool blended = blend == BlendMode::Transparent || blend == BlendMode::TransparentZWrite;
-    state.SetBlend(blended ? BlendState::Alpha : BlendState::Off);
+    state.SetBlend(IsBlended(blend) ? BlendState::Alpha : BlendState::Off);
     state.SetDepth(true, blend != BlendMode::Transparent);
     // The outline is the hull's inside: front faces culled.
     state.SetCull(outline ? CullState::Front : CullFor(m.GetCullMode()));

@@ -24,8 +24,9 @@ struct RenderLists;
 class ShaderProgram;
 
 // Draws cameras: clear, backdrop canvases, then the frame's renderers in ascending render
-// queue (blended queues back to front), each toon material with its outline pass when the
-// quality level allows it. Scratch lists are kept, so a frame allocates nothing once warm.
+// queue (opaque near first, blended back to front), each toon material with its outline pass
+// when the quality level allows it (the unblended ones' after all their surfaces). Scratch lists
+// are kept, so a frame allocates nothing once warm.
 class ForwardRenderer {
 public:
     explicit ForwardRenderer(DeviceCore& core);
@@ -55,6 +56,7 @@ private:
         std::uint32_t indexCount;
         int queue;
         float depth;
+        std::size_t order; // in the frame's list of renderers and their submeshes
     };
     struct CameraUniforms {
         Matrix4 viewProj;

@@ -33,11 +33,14 @@ std::unique_ptr<Engine::GraphicsDevice> MakeDevice(bool headless) {
 // it serves later large blocks from the arena too; over avatar reloads the worker pool's image
 // and mesh buffers then left the resident memory growing by megabytes a load. Two arenas keep
 // the main thread apart from the workers, and blocks of a megabyte or more go back to the
-// system when freed.
+// system when freed. Smaller blocks freed at an arena's top stay (what the library does by
+// itself for such a threshold): the driver's per-draw vertex storage of a few hundred kilobytes
+// was handed back and faulted in again every frame.
 void BoundAllocatorArenas() {
-#if defined(__GLIBC__) && defined(M_ARENA_MAX) && defined(M_MMAP_THRESHOLD)
+#if defined(__GLIBC__) && defined(M_ARENA_MAX) && defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2 << 20);
 #endif
 }
 

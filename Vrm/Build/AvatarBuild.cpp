@@ -191,6 +191,7 @@ void AvatarBuild::Start() {
 bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
     if (!cpu_) throw std::logic_error("the avatar build was not started or was released");
     stepStart_ = Clock::now();
+    spread_ = budget < WholeBuildBudget;
     const auto deadline = stepStart_ + budget;
     if (rootMade_ && !assets_.root) throw ImportError("the avatar's objects were destroyed while it was being built");
     for (;;) {
@@ -231,13 +232,12 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
 
 bool AvatarBuild::StepPrograms(Clock::time_point deadline) {
     // A long piece ends its step and one begins only early in a step, so no step holds two.
-    const bool spread = deadline - stepStart_ < WholeBuildBudget;
     while (!programsToCompile_.empty()) {
         const auto start = Clock::now();
-        if (start >= deadline || (spread && start - stepStart_ > LargeAllocationLead)) return false;
+        if (start >= deadline || (spread_ && start - stepStart_ > LargeAllocationLead)) return false;
         Engine::Renderer* renderer = programsToCompile_.back().Get();
         if (renderer && Engine::RenderSystem::WarmUpNext(runtime_, *renderer, warmUpCursor_)) {
-            if (spread && Clock::now() - start > LargeAllocationLead) return false;
+            if (spread_ && Clock::now() - start > LargeAllocationLead) return false;
             continue;
         }
         programsToCompile_.pop_back();
@@ -286,9 +286,8 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
     }
     // A texture written on the upload thread serves its materials once complete. A repeatable
     // run's whole build waits for them, so that the avatar arrives on the same frame every time.
-    const bool spread = deadline - stepStart_ < WholeBuildBudget;
     for (const TextureUpload& u : inFlight_)
-        while (!spread && !u.texture->IsReady()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        while (!spread_ && !u.texture->IsReady()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     std::erase_if(inFlight_, [&](const TextureUpload& u) {
         if (!u.texture->IsReady()) return false;
         for (std::size_t t : u.textures) assets_.textures[t] = u.texture;
@@ -303,7 +302,7 @@ bool AvatarBuild::StepTextures(Clock::time_point deadline) {
         const auto pixels =
             u.level == 0 ? image.Rgba() : std::span<const std::uint8_t>(image.mips[std::size_t(u.level - 1)]);
         // A level's first write makes its storage: a large one only early in a step (see AllocateAhead).
-        if (spread && !u.texture->HasStorage(u.level) && std::size_t(w) * std::size_t(h) * 4 > UploadBytesPerStep &&
+        if (spread_ && !u.texture->HasStorage(u.level) && std::size_t(w) * std::size_t(h) * 4 > UploadBytesPerStep &&
             Clock::now() - stepStart_ > LargeAllocationLead)
             return false;
         const int rows = std::min(h - u.row, std::max(1, int(UploadBytesPerStep / (std::size_t(w) * 4))));
@@ -474,13 +473,12 @@ bool AvatarBuild::StepMeshes(Clock::time_point deadline) {
         if (device_) meshUploads_.push_back(slot);
     }
     // A part at a time; a large buffer's storage only early in a step, so no step holds two.
-    const bool spread = deadline - stepStart_ < WholeBuildBudget;
     while (!meshUploads_.empty()) {
         const auto now = Clock::now();
         if (now >= deadline) return false;
         const std::size_t slot = meshUploads_.front();
         Engine::Mesh& mesh = *assets_.meshes[slot].mesh;
-        if (spread && mesh.NextUploadStorage() > UploadBytesPerStep && now - stepStart_ > LargeAllocationLead)
+        if (spread_ && mesh.NextUploadStorage() > UploadBytesPerStep && now - stepStart_ > LargeAllocationLead)
             return false;
         try {
             if (!mesh.UploadPart(UploadBytesPerStep)) continue;

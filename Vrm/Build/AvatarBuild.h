@@ -28,9 +28,10 @@ class CpuStage;
 // Turns a parsed document into engine objects. The CPU work (image decoding, mesh assembly)
 // runs on the runtime's worker pool from Start on; the main thread then makes the objects in
 // steps, each stopping once its time budget is spent, in this order: node objects (under an
-// inactive root), textures as their images arrive (a strip of rows at a time), materials, mesh
-// uploads, components, the renderers' first draws off screen. The root becomes active when
-// everything is in place.
+// inactive root), textures as their images arrive (written on the graphics device's upload
+// thread, or else a strip of rows at a time) while meshes upload a part at a time, materials,
+// components, the renderers' first draws off screen. The root becomes active when everything is
+// in place.
 class AvatarBuild {
 public:
     AvatarBuild(Engine::Runtime& runtime, std::shared_ptr<const VrmDocument> document);
@@ -81,6 +82,7 @@ private:
     std::vector<Engine::Ref<Engine::Renderer>> programsToCompile_;
     std::size_t warmUpCursor_ = 0;
     std::chrono::steady_clock::time_point stepStart_;
+    bool spread_ = true; // the step is a frame's part, not a repeatable run's whole build
     // Textures made for images still decoding, their storage allocated ahead (by slot).
     struct EarlyTexture {
         std::shared_ptr<Engine::Texture2D> texture;

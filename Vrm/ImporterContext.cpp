@@ -42,9 +42,10 @@ struct ImporterContext::State {
     Clock::duration longestStep{0};
 
     void Fail(std::exception_ptr error) {
+        // The build's reference to the document goes last: it frees the document on a worker.
+        document.reset();
         if (build) build->Release();
         if (status != Status::Disposed) status = Status::Failed;
-        document.reset();
         onLoaded = nullptr;
         if (auto handler = std::exchange(onError, nullptr)) handler(error);
     }
@@ -146,8 +147,8 @@ void ImporterContext::Dispose() {
     State& s = *state_;
     if (s.status == State::Status::Disposed) return;
     s.status = State::Status::Disposed; // a build in progress answers at its next step
-    if (s.build) s.build->Release();
     s.document.reset();
+    if (s.build) s.build->Release();
 }
 
 bool ImporterContext::Disposed() const { return state_->status == State::Status::Disposed; }

@@ -184,9 +184,13 @@ std::size_t Mesh::NextUploadStorage() const { return gpu_ && !dirty_ ? gpu_->Nex
 
 bool Mesh::IsUploaded() const { return gpu_ && !dirty_ && gpu_->Complete(); }
 
-void Mesh::Destroy() {
+void Mesh::DestroyGpu() {
     destroyed_ = true;
     gpu_.reset();
+}
+
+void Mesh::Destroy() {
+    DestroyGpu();
     positions_ = {};
     normals_ = {};
     tangents_ = {};

@@ -99,6 +99,9 @@ public:
     bool IsUploaded() const;
     // Frees the GL buffers and the arrays at once; a destroyed mesh draws nothing.
     void Destroy();
+    // Frees the GL buffers at once and leaves the arrays to the destructor, which then needs no
+    // GL context: large arrays take milliseconds to give back, a worker can free them.
+    void DestroyGpu();
     bool IsDestroyed() const { return destroyed_; }
 
     // --- renderer internals ---

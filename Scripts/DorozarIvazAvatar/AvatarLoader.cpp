@@ -4,7 +4,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/MessageTable.h"
 #include "Engine/Core/Runtime.h"
-#include "Engine/Platform/HeapTrim.h"
+#include "Engine/Platform/BackgroundFrees.h"
 #include "Engine/Platform/WorkerPool.h"
 #include "Scripts/DorozarIvazAvatar/AvatarComponentProvider.h"
 #include "Scripts/DorozarIvazAvatar/LocalAvatarDecrypter.h"
@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace DorozarIvazAvatar {
 
@@ -29,10 +30,15 @@ public:
     LoaderGone() : std::runtime_error("the avatar loader went away before the build started") {}
 };
 
-// Once the frame that answered a build has swept the avatar it replaced, what the load and that
-// avatar freed goes back to the system.
+// Once the frame that answered a build has swept the avatar it replaced, and the workers have
+// freed what the load and that avatar handed them, the freed pages go back to the system.
 void TrimHeapAfterLoad(Engine::Runtime& runtime) {
-    runtime.Post([&runtime] { runtime.Service<Engine::WorkerPool>().Submit(&Engine::TrimHeap); });
+    runtime.Post([&runtime] { runtime.Service<Engine::BackgroundFrees>().TrimHeapAfterFrees(); });
+}
+
+// A parsed file that no build took is freed on a worker: a large one takes milliseconds.
+void FreeParsed(Engine::Runtime& runtime, std::optional<Vrm::ParsedGlb>& parsed) {
+    if (parsed) runtime.Service<Engine::BackgroundFrees>().Free(*std::exchange(parsed, std::nullopt));
 }
 
 std::string Describe(const std::exception_ptr& failure) {
@@ -146,13 +152,17 @@ void AvatarLoader::QueueLoad(ReadBytes read, std::shared_ptr<PendingLoad> load) 
             parsed = Vrm::ParsedGlb::Failed(std::current_exception());
             readFailed = true;
         }
-        runtime->Post([self, load, parsed = std::move(parsed), readFailed]() mutable {
+        runtime->Post([runtime, self, load, parsed = std::move(parsed), readFailed]() mutable {
             load->parsed = std::move(parsed);
             load->readFailed = readFailed;
-            if (AvatarLoader* loader = self.Get()) loader->StartReadyLoads();
+            if (AvatarLoader* loader = self.Get()) {
+                loader->StartReadyLoads();
+                return;
+            }
             // Without the loader a load still gets its one answer.
-            else if (readFailed || !load->parsed->Ok()) load->onRejected(load->parsed->Failure());
+            if (readFailed || !load->parsed->Ok()) load->onRejected(load->parsed->Failure());
             else load->onError(std::make_exception_ptr(LoaderGone()));
+            FreeParsed(*runtime, load->parsed);
         });
     });
 }
@@ -161,6 +171,11 @@ void AvatarLoader::StartReadyLoads() {
     while (!pendingLoads_.empty() && pendingLoads_.front()->parsed) {
         const std::shared_ptr<PendingLoad> load = pendingLoads_.front();
         pendingLoads_.pop_front();
+        struct FreeAfter {
+            Engine::Runtime& runtime;
+            std::optional<Vrm::ParsedGlb>& parsed;
+            ~FreeAfter() { FreeParsed(runtime, parsed); }
+        } freeAfter{GetRuntime(), load->parsed};
         // A file that cannot be read leaves the current avatar alone; one that does not parse
         // has already replaced it. Neither gets onLoaded or onError.
         if (load->readFailed) {

@@ -1,5 +1,6 @@
 #include "Vrm/Build/AvatarBuild.h"
 
+#include "Engine/Platform/BackgroundFrees.h"
 #include "Engine/Platform/WorkerPool.h"
 #include "Vrm/Build/AvatarComponents.h"
 #include "Vrm/Build/CpuStage.h"
@@ -511,9 +512,19 @@ void AvatarBuild::Release() {
     // Textures still uploading are not in the assets yet.
     for (auto& t : made_) t->Destroy();
     made_.clear();
+    // The CPU side (the file's data, decoded pictures, the meshes' arrays) takes milliseconds to
+    // give back: a worker frees it.
+    struct CpuSide {
+        std::shared_ptr<const VrmDocument> document;
+        std::shared_ptr<CpuStage> cpu;
+        std::vector<std::shared_ptr<DecodedImage>> images;
+        std::vector<AssembledMesh> meshes;
+    } side{std::move(document_), std::move(cpu_), {}, assets_.Release(runtime_)};
+    for (TextureUpload& u : uploads_) side.images.push_back(std::move(u.image));
     uploads_.clear();
     inFlight_.clear();
-    assets_.Release(runtime_);
+    if (side.document || side.cpu || !side.images.empty() || !side.meshes.empty())
+        runtime_.Service<Engine::BackgroundFrees>().Free(std::move(side));
 }
 
 std::chrono::nanoseconds AvatarBuild::WorkerTime() const {

@@ -6,6 +6,8 @@
 #include "Engine/Rendering/Renderer.h"
 #include "Engine/Rendering/Texture2D.h"
 
+#include <utility>
+
 namespace Vrm::Build {
 
 int BuiltAssets::MeshSlot(int mesh, int skin) const {
@@ -14,13 +16,12 @@ int BuiltAssets::MeshSlot(int mesh, int skin) const {
     return -1;
 }
 
-void BuiltAssets::Release(Engine::Runtime& runtime) {
+std::vector<AssembledMesh> BuiltAssets::Release(Engine::Runtime& runtime) {
     for (auto& renderer : renderers)
         if (Engine::Renderer* r = renderer.Get()) runtime.DestroyImmediate(*r);
     renderers.clear();
     for (auto& m : meshes)
-        if (m.mesh) m.mesh->Destroy();
-    meshes.clear();
+        if (m.mesh) m.mesh->DestroyGpu();
     for (auto& t : textures)
         if (t) t->Destroy();
     textures.clear();
@@ -29,6 +30,7 @@ void BuiltAssets::Release(Engine::Runtime& runtime) {
     if (Engine::SceneObject* r = root.Get()) runtime.Destroy(*r);
     root.Reset();
     nodes.clear();
+    return std::exchange(meshes, {});
 }
 
 } // namespace Vrm::Build

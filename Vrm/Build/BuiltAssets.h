@@ -36,8 +36,9 @@ struct BuiltAssets {
 
     // Removes the renderers at once (they own GL buffers of their own), frees the GL side of
     // every mesh and texture now, drops the materials, and destroys the root at the end of the
-    // frame. Safe to call more than once.
-    void Release(Engine::Runtime& runtime);
+    // frame. Returns the meshes, whose arrays are left for the caller to free (off the main
+    // thread if it likes). Safe to call more than once.
+    std::vector<AssembledMesh> Release(Engine::Runtime& runtime);
 };
 
 } // namespace Vrm::Build

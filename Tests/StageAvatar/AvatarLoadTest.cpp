@@ -5,6 +5,7 @@
 #include "Engine/Platform/WorkerPool.h"
 #include "Engine/Rendering/GraphicsDevice.h"
 #include "Engine/Rendering/Material.h"
+#include "Engine/Rendering/Mesh.h"
 #include "Engine/Rendering/SkinnedMeshRenderer.h"
 #include "Engine/Rendering/Texture.h"
 #include "Scripts/CameraPositionController.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -142,6 +144,44 @@ TEST_F(AvatarLoadTest, ClearVrmRemovesTheAvatarOnceAndKeepsItsResourcesUntilTheN
     ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
     for (const auto& texture : textures) EXPECT_EQ(texture->GlName(), 0u) << "the next load freed it";
     EXPECT_EQ(Device().LiveObjects(), oneAvatar) << Device().LiveObjectsReport();
+}
+
+// A replaced avatar's CPU side (the parsed file, the meshes' arrays) is freed on a worker, not in
+// the frame that starts the next build, and freed all the same when the stage ends before the
+// worker got to it.
+TEST_F(AvatarLoadTest, AReplacedAvatarsDataIsFreedOnAWorkerAlsoWhenTheStageEndsFirst) {
+    for (const bool stageEnds : {false, true}) {
+        SCOPED_TRACE(stageEnds ? "the stage ends right after the reload starts" : "the stage goes on");
+        if (!rig) rig = std::make_unique<StageRig>();
+        ASSERT_EQ(rig->LoadFile(StageRig::SampleAvatar()), "onVrmLoadedFromPath");
+        std::vector<std::weak_ptr<Engine::Mesh>> meshes;
+        for (auto* renderer : rig->Registry().GetAvatarSkinedMeshRenderers()) meshes.push_back(renderer->GetMesh());
+        ASSERT_FALSE(meshes.empty());
+        auto alive = [&] {
+            return std::count_if(meshes.begin(), meshes.end(), [](const auto& m) { return !m.expired(); });
+        };
+
+        // The reload's file parsed, the workers held: the frame that starts its build releases the
+        // avatar on show and leaves the freeing to them.
+        auto& workers = rig->Runtime().Service<Engine::WorkerPool>();
+        rig->Queue("Avatar", "LoadVRMFromPath", StageRig::SampleAvatar().string());
+        rig->Frames(1);
+        workers.WaitIdle();
+        workers.HoldJobs(true);
+        rig->Frames(1);
+        ASSERT_FALSE(rig->Loader().Parsing()) << "the build has started";
+        rig->Frames(1);
+        EXPECT_EQ(alive(), std::ptrdiff_t(meshes.size())) << "nothing of it was freed on the main thread";
+
+        if (stageEnds) {
+            rig.reset();
+        } else {
+            workers.HoldJobs(false);
+            ASSERT_TRUE(rig->WaitForLoadAnswers(2));
+            workers.WaitIdle();
+        }
+        EXPECT_EQ(alive(), 0);
+    }
 }
 
 TEST_F(AvatarLoadTest, ASecondAvatarFreesTheFirstAndIsBoundAgain) {

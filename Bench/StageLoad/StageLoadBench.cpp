@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,10 @@ int Child(const std::string& name, const std::filesystem::path& path, int reload
     auto over = [](const std::vector<double>& f) {
         return std::count_if(f.begin(), f.end(), [](double ms) { return ms > goalMs; });
     };
+    // From the message to the end of the answer's frame (frames run back to back).
+    auto toAnswer = [](const std::vector<double>& f, std::size_t answer) {
+        return std::accumulate(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(answer) + 1, 0.0);
+    };
     // The worst frame's place, counted from the answer's frame (negative before it).
     auto worstAt = [](const std::vector<double>& f, std::size_t answer) {
         return static_cast<double>(std::max_element(f.begin(), f.end()) - f.begin()) - static_cast<double>(answer);
@@ -190,12 +195,13 @@ int Child(const std::string& name, const std::filesystem::path& path, int reload
         "%.1f first_worst_ms %.1f first_over %ld first_receive_ms %.1f first_answer_ms %.1f first_worst_at %.0f "
         "reload_frames %zu reload_loading_ms %.1f reload_worst_ms %.1f reload_over %ld reload_receive_ms %.1f "
         "reload_answer_ms %.1f reload_worst_at %.0f rss_first_mib %.1f rss_soak_mib %.1f reloads %d bytes_receive_ms "
-        "%.1f bytes_loading_ms %.1f main_parse_ms %.1f\n",
+        "%.1f bytes_loading_ms %.1f main_parse_ms %.1f first_to_answer_ms %.1f reload_to_answer_ms %.1f\n",
         name.c_str(), stage.startupMs, idle, shown, idleAfter, first.size(), worstBefore(first, firstAnswer),
         worst(first), over(first), first.front(), first[firstAnswer], worstAt(first, firstAnswer), reload.size(),
         worstBefore(reload, reloadAnswer), worst(reload), over(reload), reload.front(), reload[reloadAnswer],
         worstAt(reload, reloadAnswer), afterFirst, afterSoak, reloads, bytesLoad.front(),
-        worstBefore(bytesLoad, bytesLoad.size() - 1), mainParse);
+        worstBefore(bytesLoad, bytesLoad.size() - 1), mainParse, toAnswer(first, firstAnswer),
+        toAnswer(reload, reloadAnswer));
     return 0;
 }
 
@@ -252,8 +258,8 @@ int main(int argc, char** argv) {
                                       : at < 0 ? std::to_string(-at) + " before the answer's"
                                                : std::to_string(at) + " after the answer's";
             std::printf("         the receiving frame %.1f ms, the answer's frame (the first drawn) %.1f ms; the worst "
-                        "frame %s\n",
-                        v[k + "_receive_ms"], v[k + "_answer_ms"], place.c_str());
+                        "frame %s; the answer %.0f ms after the message\n",
+                        v[k + "_receive_ms"], v[k + "_answer_ms"], place.c_str(), v[k + "_to_answer_ms"]);
         }
         std::printf("  bytes load (a download's, after the reloads, no avatar shown): the receiving frame %.1f ms, "
                     "worst before the answer's %.1f ms; a frame that parses them on the main thread %.1f ms\n",

@@ -5,6 +5,7 @@
 #include "Engine/Rendering/Camera.h"
 #include "Engine/Rendering/Detail/DeviceCore.h"
 #include "Engine/Rendering/Detail/ForwardRenderer.h"
+#include "Engine/Rendering/Detail/MsaaBuffer.h"
 #include "Engine/Rendering/Detail/RenderLists.h"
 #include "Engine/Rendering/Detail/ShaderLibrary.h"
 #include "Engine/Rendering/GraphicsDevice.h"
@@ -31,6 +32,7 @@ struct RenderState {
     bool warnedNoDevice = false;
     bool prepareOnly = false;
     std::unique_ptr<RenderTexture> warmUpTarget;
+    std::unique_ptr<Detail::MsaaBuffer> warmUpMsaa;
 };
 
 Detail::FrameSettings SettingsFor(Runtime& runtime) {
@@ -56,6 +58,7 @@ void RenderFrame(Runtime& runtime, RenderState& rs) {
     core->state.EnsureBaseline();
     // Made again by the next frame's warm-up, if any: none of its GL objects outlives its frame.
     rs.warmUpTarget.reset();
+    rs.warmUpMsaa.reset();
     auto& lists = Detail::RenderLists::Of(runtime);
     if (rs.prepareOnly) {
         rs.renderer->BeginFrame(lists, SettingsFor(runtime));
@@ -154,6 +157,16 @@ bool RenderSystem::WarmUpNext(Runtime& runtime, Renderer& renderer, std::size_t&
             break;
         }
     constexpr int size = 4;
+    const std::size_t parts = Detail::ForwardRenderer::WarmUpParts;
+    // With multisampling the cameras draw into a multisampled buffer of their own: so does this.
+    const int samples = std::min(QualitySettings::Of(runtime).Current().msaaSamples, core->maxSamples);
+    if (samples > 1) {
+        if (!state->warmUpMsaa) state->warmUpMsaa = std::make_unique<Detail::MsaaBuffer>();
+        if (const GLuint framebuffer = state->warmUpMsaa->Ensure(*core, size, size, samples)) {
+            const std::size_t piece = cursor++;
+            return state->renderer->WarmUp(renderer, piece / parts, piece % parts, framebuffer, size, size);
+        }
+    }
     if (!state->warmUpTarget || state->warmUpTarget->DepthBits() != depthBits)
         state->warmUpTarget = std::make_unique<RenderTexture>(size, size, depthBits);
     if (!state->warmUpTarget->Create()) {
@@ -161,7 +174,6 @@ bool RenderSystem::WarmUpNext(Runtime& runtime, Renderer& renderer, std::size_t&
         CompilePrograms(renderer);
         return true;
     }
-    const std::size_t parts = Detail::ForwardRenderer::WarmUpParts;
     const std::size_t piece = cursor++;
     return state->renderer->WarmUp(renderer, piece / parts, piece % parts, state->warmUpTarget->FramebufferName(), size,
                                    size);

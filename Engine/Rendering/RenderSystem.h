@@ -28,7 +28,8 @@ public:
     // The next piece of the work of the renderer's first draw, done ahead: its GL data is
     // prepared as a frame would, each of its programs compiled and linked (the outline's too,
     // whatever the quality level), and each submesh drawn with each into a small off-screen
-    // target made like the cameras' targets. The first frame that draws the renderer then
+    // target made like the cameras' targets (multisampled as they draw at the quality level in
+    // force). The first frame that draws the renderer then
     // leaves nothing to the driver either (which finishes a program for the state of its first
     // draw). Start with `cursor` 0 and call again while it returns true; each call does one
     // piece. Without an installed render system the first call compiles the programs.

@@ -489,30 +489,37 @@ namespace {
 // A renderer's first draw done ahead, piece by piece, while it is still hidden: the pieces end,
 // leave every program compiled (the outline's too, with outlines off), draw nothing into a
 // camera's picture, and the renderer's first frame then draws as usual.
+// At the lowest quality level and at the top one (multisampled, outlines on): the warm-up leaves
+// the camera's picture alone and the renderer then draws as usual.
 TEST_F(MaterialRenderingTest, WarmUpDrawsAheadOffScreen) {
-    QualitySettings::Of(*runtime).SetQualityLevel(0); // no outlines
-    auto material = std::make_shared<Material>(ShaderKind::Toon);
-    material->SetColor("_Color", {1, 0, 0, 1});
-    material->SetColor("_ShadeColor", {1, 0, 0, 1});
-    material->SetFloat("_OutlineWidthMode", 1);
-    material->SetFloat("_OutlineWidth", 0.5f);
-    MeshRenderer& r = AddRenderer(QuadMesh(1, 1), material);
-    r.SetEnabled(false);
-    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16);
-    RunFrames();
-    const Picture before = Read(camera);
-    ASSERT_TRUE(Near(before.AtFraction(0.5f, 0.5f), {0, 0, 255, 255}));
+    for (const int level : {0, 2}) {
+        SCOPED_TRACE("quality level " + std::to_string(level));
+        TearDown();
+        SetUp();
+        QualitySettings::Of(*runtime).SetQualityLevel(level);
+        auto material = std::make_shared<Material>(ShaderKind::Toon);
+        material->SetColor("_Color", {1, 0, 0, 1});
+        material->SetColor("_ShadeColor", {1, 0, 0, 1});
+        material->SetFloat("_OutlineWidthMode", 1);
+        material->SetFloat("_OutlineWidth", 0.5f);
+        MeshRenderer& r = AddRenderer(QuadMesh(1, 1), material);
+        r.SetEnabled(false);
+        Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 16, 16);
+        RunFrames();
+        const Picture before = Read(camera);
+        ASSERT_TRUE(Near(before.AtFraction(0.5f, 0.5f), {0, 0, 255, 255}));
 
-    std::size_t cursor = 0;
-    int pieces = 0;
-    while (RenderSystem::WarmUpNext(*runtime, r, cursor)) ASSERT_LT(++pieces, 100);
-    EXPECT_GT(pieces, 1);
-    EXPECT_EQ(WarmUpShaders(*material, false, false), 0);
-    EXPECT_EQ(Read(camera).rgba, before.rgba);
+        std::size_t cursor = 0;
+        int pieces = 0;
+        while (RenderSystem::WarmUpNext(*runtime, r, cursor)) ASSERT_LT(++pieces, 100);
+        EXPECT_GT(pieces, 1);
+        EXPECT_EQ(WarmUpShaders(*material, false, false), 0);
+        EXPECT_EQ(Read(camera).rgba, before.rgba);
 
-    r.SetEnabled(true);
-    RunFrames();
-    EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {255, 0, 0, 255}, 40));
+        r.SetEnabled(true);
+        RunFrames();
+        EXPECT_TRUE(Near(Read(camera).AtFraction(0.5f, 0.5f), {255, 0, 0, 255}, 40));
+    }
 }
 
 } // namespace

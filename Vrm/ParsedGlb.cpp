@@ -14,8 +14,8 @@ ParsedGlb ParsedGlb::Parse(std::span<const std::uint8_t> bytes, Engine::WorkerPo
     try {
         ParseOptions options;
         if (decodeImagesOn) {
-            options.imagesRead = [&] {
-                document->imageDecodes = Build::ImageDecodes::Start(*decodeImagesOn, document);
+            options.imagesRead = [&](int thumbnail) {
+                document->imageDecodes = Build::ImageDecodes::Start(*decodeImagesOn, document, thumbnail);
             };
             options.forEach = [decodeImagesOn](int count, const std::function<void(int)>& body) {
                 decodeImagesOn->ForEach(count, body);

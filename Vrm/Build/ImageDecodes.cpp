@@ -8,8 +8,8 @@
 
 namespace Vrm::Build {
 
-std::shared_ptr<ImageDecodes> ImageDecodes::Start(Engine::WorkerPool& pool,
-                                                  std::shared_ptr<const VrmDocument> document) {
+std::shared_ptr<ImageDecodes> ImageDecodes::Start(Engine::WorkerPool& pool, std::shared_ptr<const VrmDocument> document,
+                                                  int skip) {
     auto decodes = std::make_shared<ImageDecodes>(document->images.size());
     // Largest first, so the last to finish is a short one.
     std::vector<std::size_t> order(document->images.size());
@@ -18,7 +18,7 @@ std::shared_ptr<ImageDecodes> ImageDecodes::Start(Engine::WorkerPool& pool,
         return document->images[a].bytes.size() > document->images[b].bytes.size();
     });
     for (const std::size_t image : order) {
-        if (document->images[image].bytes.empty()) {
+        if (document->images[image].bytes.empty() || static_cast<int>(image) == skip) {
             decodes->slots_[image].state = State::Dropped;
             continue;
         }

@@ -22,8 +22,10 @@ namespace Vrm::Build {
 // of an import. A build claims each image once; the rest are dropped. Thread-safe.
 class ImageDecodes : public std::enable_shared_from_this<ImageDecodes> {
 public:
-    // The document's images must stay as they are from now on; the jobs hold the document.
-    static std::shared_ptr<ImageDecodes> Start(Engine::WorkerPool& pool, std::shared_ptr<const VrmDocument> document);
+    // The document's images must stay as they are from now on; the jobs hold the document. The
+    // image `skip` (a thumbnail, which the avatar seldom samples) is left to whoever needs it.
+    static std::shared_ptr<ImageDecodes> Start(Engine::WorkerPool& pool, std::shared_ptr<const VrmDocument> document,
+                                               int skip = -1);
 
     explicit ImageDecodes(std::size_t count);
     ImageDecodes(const ImageDecodes&) = delete;

@@ -509,8 +509,8 @@ JsonNode GltfSource::BaseColorTextureExtension(std::size_t material, std::string
 void GltfSource::ReadInto(VrmDocument& document, const std::function<void()>& imagesRead, const ForEach& forEach) {
     impl_->mirror = document.format == VrmFormat::Vrm1 ? Axis::Mirror::X : Axis::Mirror::Z;
     impl_->ReadImages(document);
-    if (imagesRead) imagesRead();
     impl_->ReadTextures(document);
+    if (imagesRead) imagesRead();
     impl_->ReadMaterials(document);
     const auto maxJoints = impl_->ReadMeshes(document, forEach);
     impl_->ReadSkins(document);

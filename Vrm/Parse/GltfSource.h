@@ -43,7 +43,7 @@ public:
     // Images, textures, materials (glTF fields), meshes, skins, nodes and scene roots, in
     // engine axes (which mirror depends on document.format, set before). Image bytes move out of the source. Throws
     // ImportError for references out of range, accessors outside their buffers and data that contradicts itself.
-    // `imagesRead` (when set) runs once the images are complete, before the rest is read; the
+    // `imagesRead` (when set) runs once the images and textures are complete, before the rest; the
     // meshes decode through `forEach` when set (body(0..count-1), perhaps on several threads).
     using ForEach = std::function<void(int count, const std::function<void(int)>& body)>;
     void ReadInto(VrmDocument& document, const std::function<void()>& imagesRead = {}, const ForEach& forEach = {});

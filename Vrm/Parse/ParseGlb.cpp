@@ -55,7 +55,19 @@ void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const 
     document.format = vrm1.IsObject() ? VrmFormat::Vrm1 : VrmFormat::Vrm0;
 
     // The glTF side first: the VRM records refer into it and are checked against it.
-    source.ReadInto(document, options.imagesRead, options.forEach);
+    std::function<void()> imagesRead;
+    if (options.imagesRead)
+        imagesRead = [&] {
+            int thumbnail = -1;
+            if (document.format == VrmFormat::Vrm1) {
+                thumbnail = vrm1["meta"]["thumbnailImage"].Int(-1);
+            } else if (const int t = vrm0["meta"]["texture"].Int(-1);
+                       t >= 0 && static_cast<std::size_t>(t) < document.textures.size()) {
+                thumbnail = document.textures[static_cast<std::size_t>(t)].image;
+            }
+            options.imagesRead(thumbnail);
+        };
+    source.ReadInto(document, imagesRead, options.forEach);
 
     if (document.format == VrmFormat::Vrm1) ReadVrm1(vrm1, source, document);
     else ReadVrm0(vrm0, document);

@@ -14,9 +14,10 @@ namespace Vrm {
 // Touches no engine object, so it runs on any thread; images stay encoded.
 VrmDocument ParseGlb(std::span<const std::uint8_t> bytes);
 struct ParseOptions {
-    // Runs as soon as the document's images are complete (they do not change after it), before
-    // the meshes and the VRM records are read.
-    std::function<void()> imagesRead;
+    // Runs as soon as the document's images and textures are complete (they do not change after
+    // it), before the meshes and the VRM records are read, with the image the file names as its
+    // thumbnail (-1: none), which the avatar itself may never sample.
+    std::function<void(int thumbnail)> imagesRead;
     // Runs body(0) to body(count - 1), each once, perhaps on several threads at once, and returns
     // when all have: the meshes decode through it.
     std::function<void(int count, const std::function<void(int)>& body)> forEach;

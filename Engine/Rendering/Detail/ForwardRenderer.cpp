@@ -181,8 +181,10 @@ bool ForwardRenderer::WarmUp(Renderer& renderer, std::size_t subMesh, std::size_
     core_.state.SetScissorTest(false);
     // The next camera pass sets its own uniforms again.
     cameraStamp_ = core_.shaders->NewCameraStamp();
-    // All of it: the driver sizes its buffers for the draw.
-    Draw({&data, m, subMeshes[subMesh].indexStart, subMeshes[subMesh].indexCount, m->RenderQueue(), 0.0f, 0}, outline);
+    // One triangle: the driver finishes the program for this state whatever the count, and a whole
+    // large submesh would cost a frame's vertex work here for nothing.
+    const std::uint32_t count = std::min<std::uint32_t>(subMeshes[subMesh].indexCount, 3);
+    Draw({&data, m, subMeshes[subMesh].indexStart, count, m->RenderQueue(), 0.0f, 0}, outline);
     return true;
 }
 

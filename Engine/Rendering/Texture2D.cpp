@@ -55,23 +55,27 @@ Texture2D::Texture2D(int width, int height, const TextureOptions& options) {
     texture_ = Detail::TextureObject::MakeEmpty(CurrentCore("make a texture on"), width, height, levels_, srgb_);
 }
 
-std::shared_ptr<Texture2D> Texture2D::MakeInBackground(int width, int height, const TextureOptions& options,
-                                                       std::span<const std::span<const std::uint8_t>> levels,
-                                                       std::shared_ptr<const void> owner) {
-    std::shared_ptr<Texture2D> t(new Texture2D());
-    t->Begin(width, height, options);
-    if (levels.size() != static_cast<std::size_t>(t->levels_))
-        throw std::invalid_argument(std::to_string(levels.size()) + " mip levels given for " +
-                                    std::to_string(t->levels_));
+std::vector<const std::uint8_t*> Texture2D::LevelPointers(std::span<const std::span<const std::uint8_t>> levels) const {
+    if (levels.size() != static_cast<std::size_t>(levels_))
+        throw std::invalid_argument(std::to_string(levels.size()) + " mip levels given for " + std::to_string(levels_));
     std::vector<const std::uint8_t*> pixels;
     for (std::size_t level = 0; level < levels.size(); ++level) {
-        const auto w = static_cast<std::size_t>(std::max(1, width >> level));
-        const auto h = static_cast<std::size_t>(std::max(1, height >> level));
+        const auto w = static_cast<std::size_t>(std::max(1, width_ >> level));
+        const auto h = static_cast<std::size_t>(std::max(1, height_ >> level));
         if (levels[level].size() < w * h * 4)
             throw std::invalid_argument("texture pixels of mip level " + std::to_string(level) + " are fewer than " +
                                         std::to_string(w) + "x" + std::to_string(h) + " RGBA");
         pixels.push_back(levels[level].data());
     }
+    return pixels;
+}
+
+std::shared_ptr<Texture2D> Texture2D::MakeInBackground(int width, int height, const TextureOptions& options,
+                                                       std::span<const std::span<const std::uint8_t>> levels,
+                                                       std::shared_ptr<const void> owner) {
+    std::shared_ptr<Texture2D> t(new Texture2D());
+    t->Begin(width, height, options);
+    std::vector<const std::uint8_t*> pixels = t->LevelPointers(levels);
     Detail::DeviceCore& core = CurrentCore("make a texture on");
     if (Detail::UploadQueue* uploads = core.Uploads()) {
         t->texture_ = Detail::TextureObject::MakeInBackground(core, *uploads, width, height, t->srgb_,
@@ -84,12 +88,41 @@ std::shared_ptr<Texture2D> Texture2D::MakeInBackground(int width, int height, co
     return t;
 }
 
+std::shared_ptr<Texture2D> Texture2D::MakeAhead(int width, int height, const TextureOptions& options) {
+    std::shared_ptr<Texture2D> t(new Texture2D());
+    t->Begin(width, height, options);
+    Detail::DeviceCore& core = CurrentCore("make a texture on");
+    if (Detail::UploadQueue* uploads = core.Uploads())
+        t->texture_ = Detail::TextureObject::MakeAhead(core, *uploads, width, height, t->levels_, t->srgb_);
+    else t->texture_ = Detail::TextureObject::MakeEmpty(core, width, height, t->levels_, t->srgb_);
+    t->ahead_ = true;
+    return t;
+}
+
+void Texture2D::Fill(std::span<const std::span<const std::uint8_t>> levels, std::shared_ptr<const void> owner) {
+    if (!ahead_) throw std::logic_error("only a texture made ahead is filled later");
+    if (filled_) throw std::logic_error("the texture was filled already");
+    std::vector<const std::uint8_t*> pixels = LevelPointers(levels);
+    if (!texture_ || !*texture_) return; // destroyed
+    Detail::DeviceCore& core = CurrentCore("upload a texture on");
+    if (texture_->AwaitsFill()) texture_->Fill(*core.Uploads(), std::move(pixels), std::move(owner));
+    else // made here, without an upload thread: written at once
+        for (int level = 0; level < levels_; ++level)
+            texture_->Write(core, level, 0, std::max(1, height_ >> level), pixels[static_cast<std::size_t>(level)]);
+    filled_ = true;
+}
+
 bool Texture2D::UploadsInBackground() {
     Detail::DeviceCore* core = Detail::DeviceCore::Current();
     return core && core->Uploads();
 }
 
-bool Texture2D::IsReady() const { return !texture_ || texture_->Ready(); }
+bool Texture2D::IsReady() const {
+    if (!texture_ || !*texture_) return true;
+    return (!ahead_ || filled_) && texture_->Ready();
+}
+
+bool Texture2D::IsAllocated() const { return !texture_ || texture_->Bindable(); }
 
 void Texture2D::SetPixels(int level, int y, int rows, std::span<const std::uint8_t> rgba) {
     if (level < 0 || level >= levels_)
@@ -114,7 +147,7 @@ bool Texture2D::HasStorage(int level) const {
 
 Texture2D::~Texture2D() = default;
 
-std::uint32_t Texture2D::GlName() const { return texture_ && texture_->Ready() ? texture_->Name() : 0; }
+std::uint32_t Texture2D::GlName() const { return texture_ && texture_->Bindable() ? texture_->Name() : 0; }
 
 void Texture2D::Destroy() {
     if (texture_) texture_->Reset();

@@ -42,13 +42,24 @@ public:
     static std::shared_ptr<Texture2D> MakeInBackground(int width, int height, const TextureOptions& options,
                                                        std::span<const std::span<const std::uint8_t>> levels,
                                                        std::shared_ptr<const void> owner);
+    // Storage of every level made ahead, on the device's upload thread where it has one, and the
+    // pixels given later to Fill: for a build that makes its materials and first draws while the
+    // picture still decodes. It binds once IsAllocated(), its content undefined until Fill's write
+    // is complete (IsReady()): nothing should show it before. Throws as the constructors do.
+    static std::shared_ptr<Texture2D> MakeAhead(int width, int height, const TextureOptions& options);
+    // A MakeAhead texture's pixels, every level (MipLevels() of them), kept alive by `owner` until
+    // written, on the upload thread where there is one. Throws std::logic_error for another
+    // texture, a second fill or one before IsAllocated(), std::invalid_argument for too few pixels.
+    void Fill(std::span<const std::span<const std::uint8_t>> levels, std::shared_ptr<const void> owner);
     ~Texture2D() override;
 
     // Whether the current device writes MakeInBackground's textures on an upload thread (which
     // this starts); false also without a device.
     static bool UploadsInBackground();
-    // False while the upload thread still writes the texture.
+    // False while the upload thread still writes the texture (or a MakeAhead one awaits Fill).
     bool IsReady() const;
+    // Whether its storage exists: false while the upload thread still makes it.
+    bool IsAllocated() const;
 
     // Writes rows [y, y + rows) of mip level `level` from RGBA8 pixels, first row at the top.
     // Throws std::invalid_argument for a range outside the level or too few pixels.
@@ -71,11 +82,15 @@ private:
     Texture2D() = default;
     // Checks the size and takes the options.
     void Begin(int width, int height, const TextureOptions& options);
+    // Checks that `levels` holds this texture's whole chain.
+    std::vector<const std::uint8_t*> LevelPointers(std::span<const std::span<const std::uint8_t>> levels) const;
 
     std::unique_ptr<Detail::TextureObject> texture_;
     std::string name_;
     bool srgb_ = false;
     int levels_ = 1;
+    bool ahead_ = false;  // made by MakeAhead
+    bool filled_ = false; // a MakeAhead texture's pixels given
 };
 
 } // namespace Engine

@@ -167,6 +167,55 @@ TEST_F(ResourceTest, ATextureWrittenOnTheUploadThreadDrawsAsOneWrittenAtOnce) {
     EXPECT_EQ(log->Count(LogLevel::Error), 0u);
 }
 
+TEST_F(ResourceTest, ATextureMadeAheadIsFilledLaterAndDrawsAsOneWrittenAtOnce) {
+    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 32, 32, {0, 0, 0, 1});
+    const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+    auto material = Unlit({1, 1, 1, 1});
+    material->SetTexture("_MainTex", PixelTexture(2, 2, pixels));
+    MeshRenderer& renderer = AddRenderer(QuadMesh(1.5f, 1.5f), material);
+    RunFrames();
+    const Picture expected = Read(camera);
+
+    TextureOptions options;
+    options.filter = FilterMode::Point;
+    options.wrap = TextureWrapMode::Clamp;
+    auto ahead = Texture2D::MakeAhead(2, 2, options);
+    EXPECT_FALSE(ahead->IsReady());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ahead->IsAllocated() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ahead->IsAllocated());
+    // Its storage binds before the pixels come (a build's first draws off screen use it).
+    EXPECT_NE(ahead->GlName(), 0u);
+    EXPECT_FALSE(ahead->IsReady());
+
+    // The whole chain is given, kept alive by its owner until written.
+    auto owner = std::make_shared<std::vector<std::uint8_t>>(pixels);
+    const std::vector<std::uint8_t> small(4, 128);
+    const std::span<const std::uint8_t> tooShort[] = {*owner};
+    EXPECT_THROW(ahead->Fill(tooShort, owner), std::invalid_argument);
+    const std::span<const std::uint8_t> levels[] = {*owner, small};
+    ahead->Fill(levels, owner);
+    owner.reset();
+    EXPECT_THROW(ahead->Fill(levels, nullptr), std::logic_error);
+    ASSERT_TRUE(AwaitReady(*ahead));
+    auto drawn = Unlit({1, 1, 1, 1});
+    drawn->SetTexture("_MainTex", ahead);
+    renderer.SetMaterial(drawn);
+    RunFrames();
+    EXPECT_EQ(Read(camera).rgba, expected.rgba);
+
+    // Only a texture made ahead is filled later; one freed before its pixels takes them quietly.
+    EXPECT_THROW(PixelTexture(2, 2, pixels)->Fill(levels, nullptr), std::logic_error);
+    const std::size_t before = device->LiveObjects(GlObjectKind::Texture);
+    auto freed = Texture2D::MakeAhead(1024, 1024, options);
+    freed->Destroy();
+    EXPECT_EQ(device->LiveObjects(GlObjectKind::Texture), before);
+    EXPECT_EQ(freed->GlName(), 0u);
+    EXPECT_TRUE(freed->IsReady());
+    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
+}
+
 TEST_F(ResourceTest, TexturesFreedWhileTheUploadThreadWritesThemAreFreedAtOnce) {
     if (!Texture2D::UploadsInBackground()) GTEST_SKIP() << "this device has no upload thread";
     const std::size_t before = device->LiveObjects(GlObjectKind::Texture);

@@ -69,6 +69,22 @@ protected:
         return VrmParseTest::BuildGlb(parts);
     }
 
+    // Godette with every image's bytes replaced by `encoded`.
+    static std::vector<std::uint8_t> WithImages(const std::vector<std::uint8_t>& original,
+                                                const std::vector<std::uint8_t>& encoded) {
+        VrmParseTest::GlbParts parts = VrmParseTest::SplitGlb(original);
+        auto& j = parts.json;
+        while (parts.bin.size() % 4) parts.bin.push_back(0);
+        j["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", parts.bin.size()}, {"byteLength", encoded.size()}});
+        parts.bin.insert(parts.bin.end(), encoded.begin(), encoded.end());
+        j["buffers"][0]["byteLength"] = parts.bin.size();
+        for (auto& image : j["images"]) {
+            image["bufferView"] = j["bufferViews"].size() - 1;
+            image["mimeType"] = "image/png";
+        }
+        return VrmParseTest::BuildGlb(parts);
+    }
+
     static int Differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
         int count = 0;
         for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
@@ -107,6 +123,27 @@ TEST_F(FixtureCopyRendering, MatcapOutlineWidthAndNormalMapChangeTheAvatarOnlyWh
         if (c.changes) EXPECT_GT(differing, 200);
         else EXPECT_LE(differing, 2);
     }
+}
+
+// A picture whose header reads well but whose data does not decode: its textures are made from
+// the header before the decode fails, and must then sample white, as a white picture does.
+TEST_F(FixtureCopyRendering, AnImageThatFailsToDecodeAfterItsHeaderSamplesWhite) {
+    if (!std::filesystem::exists(GodettePath)) GTEST_SKIP() << "fixture not found: " << GodettePath;
+    const auto original = ReadFile(GodettePath);
+    const auto png = std::filesystem::temp_directory_path() / ("stage-white-" + std::to_string(::getpid()) + ".png");
+    const std::vector<std::uint8_t> white(std::size_t(256) * 256 * 4, 255);
+    Engine::WritePng(png, 256, 256, white);
+    const std::vector<std::uint8_t> encoded = ReadFile(png);
+    std::filesystem::remove(png);
+    // The signature and the header chunk, then a data chunk of junk.
+    std::vector<std::uint8_t> broken = {0, 0, 0, 4, 'I', 'D', 'A', 'T', 1, 2, 3, 4, 0, 0, 0, 0};
+    broken.insert(broken.begin(), encoded.begin(), encoded.begin() + 33);
+
+    const auto whitePicture = Picture(WithImages(original, encoded));
+    log->Clear();
+    EXPECT_LE(Differing(whitePicture, Picture(WithImages(original, broken))), 2);
+    EXPECT_TRUE(log->Contains("the materials using it sample white instead"));
+    EXPECT_EQ(log->Count(Engine::LogLevel::Error), 0u);
 }
 
 } // namespace

@@ -120,6 +120,21 @@ Engine::TextureOptions OptionsOf(const VrmSampler& s, bool srgb) {
     return o;
 }
 
+// Whether a texture made for one use of an image serves another with these options and sampler.
+bool Fits(const Engine::Texture2D& texture, const Engine::TextureOptions& options, const VrmSampler& sampler) {
+    return texture.HasMipmaps() == options.mipmaps && texture.GetFilterMode() == options.filter &&
+           texture.IsSrgb() == options.srgb && texture.WrapU() == WrapOf(sampler.wrapS) &&
+           texture.WrapV() == WrapOf(sampler.wrapT);
+}
+
+// Level 0, then each smaller level of the picture's chain, as many as the texture has.
+std::vector<std::span<const std::uint8_t>> LevelsOf(const DecodedImage& image, int levels) {
+    std::vector<std::span<const std::uint8_t>> spans{image.Rgba()};
+    for (int level = 1; level < levels && std::size_t(level - 1) < image.mips.size(); ++level)
+        spans.emplace_back(image.mips[std::size_t(level - 1)]);
+    return spans;
+}
+
 std::string Describe(const char* what, std::size_t index, const std::string& name) {
     return std::string(what) + " " + std::to_string(index) + (name.empty() ? "" : " (" + name + ")");
 }
@@ -163,10 +178,12 @@ void AvatarBuild::Start() {
     assets_.textures.resize(doc.textures.size() * 2);
     imageDone_.assign(images.size(), false);
     early_.resize(images.size());
+    ahead_.resize(images.size());
     meshTaken_.assign(assets_.meshJobs.size(), false);
 
     cpu_ = std::make_shared<CpuStage>(document_, std::move(images), assets_.meshJobs);
     cpu_->Start(runtime_.Service<Engine::WorkerPool>());
+    if (background_) MakeTexturesAhead();
 
     // Parents before children, so each object is made under its parent.
     std::vector<bool> seen(doc.nodes.size(), false);
@@ -195,6 +212,7 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
     spread_ = budget < WholeBuildBudget;
     const auto deadline = stepStart_ + budget;
     if (rootMade_ && !assets_.root) throw ImportError("the avatar's objects were destroyed while it was being built");
+    if (background_) FillTexturesAhead();
     for (;;) {
         switch (phase_) {
         case Phase::Nodes:
@@ -220,7 +238,12 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
             phase_ = Phase::Programs;
             break;
         case Phase::Programs:
-            if (!StepPrograms(deadline)) return false;
+            // The first draws bind the textures made ahead: their storage must be there.
+            if (!TexturesAheadAllocated() || !StepPrograms(deadline)) return false;
+            phase_ = Phase::Pixels;
+            break;
+        case Phase::Pixels:
+            if (!TexturesAheadFilled()) return false;
             // Nothing of the avatar runs before it is complete.
             assets_.root->SetActive(true);
             phase_ = Phase::Done;
@@ -277,7 +300,7 @@ bool AvatarBuild::StepNodes(Clock::time_point deadline) {
 bool AvatarBuild::StepTextures(Clock::time_point deadline) {
     bool all = true;
     for (std::size_t slot = 0; slot < imageDone_.size(); ++slot) {
-        if (imageDone_[slot]) continue;
+        if (imageDone_[slot] || !ahead_[slot].empty()) continue;
         if (!cpu_->ImageReady(slot) || Clock::now() >= deadline) {
             all = false;
             continue;
@@ -385,9 +408,7 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
             Engine::TextureOptions options = OptionsOf(doc.textures[t].sampler, use == UseColour);
             options.mipmaps = options.mipmaps && !decoded->mips.empty();
             const auto fits = [&](const Engine::Texture2D& texture) {
-                return texture.HasMipmaps() == options.mipmaps && texture.GetFilterMode() == options.filter &&
-                       texture.IsSrgb() == options.srgb && texture.WrapU() == WrapOf(doc.textures[t].sampler.wrapS) &&
-                       texture.WrapV() == WrapOf(doc.textures[t].sampler.wrapT);
+                return Fits(texture, options, doc.textures[t].sampler);
             };
             auto same = std::find_if(uploads_.begin() + std::ptrdiff_t(first), uploads_.end(),
                                      [&](const TextureUpload& u) { return fits(*u.texture); });
@@ -405,11 +426,9 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
                 std::shared_ptr<Engine::Texture2D> texture;
                 if (background_) {
                     // Every level at once, off the main thread; the decoded picture stays until then.
-                    std::vector<std::span<const std::uint8_t>> levels{decoded->Rgba()};
-                    const int chain =
-                        options.mipmaps ? Engine::Texture2D::MipLevelCount(decoded->width, decoded->height) : 1;
-                    for (int level = 1; level < chain; ++level)
-                        levels.emplace_back(decoded->mips[std::size_t(level - 1)]);
+                    const auto levels = LevelsOf(
+                        *decoded,
+                        options.mipmaps ? Engine::Texture2D::MipLevelCount(decoded->width, decoded->height) : 1);
                     texture =
                         Engine::Texture2D::MakeInBackground(decoded->width, decoded->height, options, levels, decoded);
                 } else {
@@ -433,6 +452,107 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
         uploads_.erase(uploads_.begin() + std::ptrdiff_t(first), uploads_.end());
         runtime_.Service<Engine::WorkerPool>().Submit([image = std::move(decoded)] {});
     }
+}
+
+void AvatarBuild::MakeTexturesAhead() {
+    const VrmDocument& doc = *document_;
+    const std::size_t count = doc.textures.size();
+    for (std::size_t slot = 0; slot < ahead_.size(); ++slot) {
+        const int image = cpu_->ImageIndex(slot);
+        const VrmImage& source = doc.images[static_cast<std::size_t>(image)];
+        int width = 0, height = 0;
+        if (!ReadImageSize(source.bytes, width, height)) continue; // made once decoded
+        std::vector<AheadTexture>& made = ahead_[slot];
+        for (std::size_t t = 0; t < count; ++t) {
+            if (doc.textures[t].image != image) continue;
+            const VrmSampler& sampler = doc.textures[t].sampler;
+            for (const std::uint8_t use : {UseColour, UseData}) {
+                if ((textureUse_[t] & use) == 0) continue;
+                const std::size_t target = use == UseColour ? t : count + t;
+                Engine::TextureOptions options = OptionsOf(sampler, use == UseColour);
+                options.mipmaps = options.mipmaps && cpu_->ImageWantsMipmaps(slot) &&
+                                  Engine::Texture2D::MipLevelCount(width, height) > 1;
+                auto same = std::find_if(made.begin(), made.end(),
+                                         [&](const AheadTexture& a) { return Fits(*a.texture, options, sampler); });
+                if (same != made.end()) {
+                    same->textures.push_back(target);
+                    continue;
+                }
+                try {
+                    auto texture = Engine::Texture2D::MakeAhead(width, height, options);
+                    texture->SetWrapMode(WrapOf(sampler.wrapS), WrapOf(sampler.wrapT));
+                    texture->SetName(doc.textures[t].name.empty() ? source.name : doc.textures[t].name);
+                    made_.push_back(texture);
+                    made.push_back({std::move(texture), {target}});
+                } catch (const std::invalid_argument& e) {
+                    Engine::Log::Warning(Describe("texture", t, doc.textures[t].name) + " is left out: " + e.what());
+                }
+            }
+        }
+        // The materials take them now; until the pixels are written nothing draws them on screen.
+        for (const AheadTexture& a : made)
+            for (std::size_t target : a.textures) assets_.textures[target] = a.texture;
+        if (made.empty()) imageDone_[slot] = true; // none could be made: its materials sample white
+    }
+}
+
+void AvatarBuild::FillTexturesAhead() {
+    const VrmDocument& doc = *document_;
+    if (!spread_) TexturesAheadAllocated();
+    for (std::size_t slot = 0; slot < ahead_.size(); ++slot) {
+        std::vector<AheadTexture>& made = ahead_[slot];
+        if (made.empty() || imageDone_[slot] || !cpu_->ImageReady(slot)) continue;
+        if (!std::all_of(made.begin(), made.end(), [](const AheadTexture& a) { return a.texture->IsAllocated(); }))
+            continue;
+        imageDone_[slot] = true;
+        const int image = cpu_->ImageIndex(slot);
+        const VrmImage& source = doc.images[static_cast<std::size_t>(image)];
+        auto decoded = std::make_shared<DecodedImage>(cpu_->TakeImage(slot));
+        std::string error = decoded->error;
+        if (error.empty() &&
+            (decoded->width != made.front().texture->Width() || decoded->height != made.front().texture->Height()))
+            error = "its pixels are " + std::to_string(decoded->width) + "x" + std::to_string(decoded->height) +
+                    ", not the " + std::to_string(made.front().texture->Width()) + "x" +
+                    std::to_string(made.front().texture->Height()) + " its header gives";
+        for (const AheadTexture& a : made) {
+            if (error.empty()) try {
+                    a.texture->Fill(LevelsOf(*decoded, a.texture->MipLevels()), decoded);
+                    filling_.push_back(a.texture);
+                    continue;
+                } catch (const std::invalid_argument& e) {
+                    error = e.what();
+                }
+            // A texture without its pixels samples white.
+            a.texture->Destroy();
+        }
+        if (!error.empty())
+            Engine::Log::Warning(Describe("image", std::size_t(image), source.name) + ": " + error +
+                                 "; the materials using it sample white instead");
+        // The upload thread holds the picture while it writes; the last reference goes on a worker.
+        runtime_.Service<Engine::WorkerPool>().Submit([image = std::move(decoded)] {});
+    }
+}
+
+bool AvatarBuild::TexturesAheadAllocated() {
+    for (const auto& made : ahead_)
+        for (const AheadTexture& a : made)
+            while (!a.texture->IsAllocated()) {
+                if (spread_) return false;
+                // A repeatable run's whole build waits, so the avatar arrives on the same frame every time.
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+    return true;
+}
+
+bool AvatarBuild::TexturesAheadFilled() {
+    for (std::size_t slot = 0; slot < ahead_.size(); ++slot)
+        if (!imageDone_[slot] && !ahead_[slot].empty()) return false;
+    for (const auto& texture : filling_)
+        while (!texture->IsReady()) {
+            if (spread_) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    return true;
 }
 
 void AvatarBuild::MakeMaterials() {
@@ -523,6 +643,8 @@ void AvatarBuild::Release() {
     for (TextureUpload& u : uploads_) side.images.push_back(std::move(u.image));
     uploads_.clear();
     inFlight_.clear();
+    ahead_.clear();
+    filling_.clear();
     if (side.document || side.cpu || !side.images.empty() || !side.meshes.empty())
         runtime_.Service<Engine::BackgroundFrees>().Free(std::move(side));
 }

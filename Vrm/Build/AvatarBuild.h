@@ -28,10 +28,11 @@ class CpuStage;
 // Turns a parsed document into engine objects. The CPU work (image decoding, mesh assembly)
 // runs on the runtime's worker pool from Start on; the main thread then makes the objects in
 // steps, each stopping once its time budget is spent, in this order: node objects (under an
-// inactive root), textures as their images arrive (written on the graphics device's upload
-// thread, or else a strip of rows at a time) while meshes upload a part at a time, materials,
-// components, the renderers' first draws off screen. The root becomes active when everything is
-// in place.
+// inactive root), meshes uploading a part at a time, materials, components, the renderers' first
+// draws off screen. With an upload thread the textures are made at the start from the images'
+// headers and that thread writes each picture as its decode ends, alongside those steps;
+// without one, textures are written a strip of rows at a time as their images arrive, before
+// the materials. The root becomes active when everything is in place.
 class AvatarBuild {
 public:
     AvatarBuild(Engine::Runtime& runtime, std::shared_ptr<const VrmDocument> document);
@@ -51,11 +52,18 @@ public:
     std::chrono::nanoseconds WorkerTime() const;
 
 private:
-    enum class Phase { Nodes, Uploads, Materials, Components, Programs, Done };
+    enum class Phase { Nodes, Uploads, Materials, Components, Programs, Pixels, Done };
 
     bool StepNodes(std::chrono::steady_clock::time_point deadline);
     bool StepTextures(std::chrono::steady_clock::time_point deadline);
     void MakeTextures(std::size_t slot);
+    // With an upload thread: each image's textures made from its header's size at the start, so
+    // that materials and first draws need not wait for the pixels, which follow as each decode
+    // ends.
+    void MakeTexturesAhead();
+    void FillTexturesAhead();
+    bool TexturesAheadAllocated();
+    bool TexturesAheadFilled();
     void MakeMaterials();
     bool StepMeshes(std::chrono::steady_clock::time_point deadline);
     void MakeComponents();
@@ -89,6 +97,13 @@ private:
         int levelsMade = 0;
     };
     bool AllocateAhead();
+
+    struct AheadTexture {
+        std::shared_ptr<Engine::Texture2D> texture;
+        std::vector<std::size_t> textures; // slots of BuiltAssets::textures it serves
+    };
+    std::vector<std::vector<AheadTexture>> ahead_;            // by image slot; empty where the header was unreadable
+    std::vector<std::shared_ptr<Engine::Texture2D>> filling_; // pixels written on the upload thread
 
     std::vector<bool> imageDone_;
     std::vector<EarlyTexture> early_;

@@ -6,34 +6,58 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 namespace Engine::Detail {
 
 namespace {
-// Immutable storage of every level from its pixels, on the bound texture.
-void WriteLevels(int width, int height, bool srgb, const std::vector<const std::uint8_t*>& levels) {
-    const auto count = static_cast<GLsizei>(levels.size());
+// Immutable storage of `count` levels on the bound texture.
+void MakeStorage(int width, int height, int count, bool srgb) {
     GL_CALL(glTexStorage2D(GL_TEXTURE_2D, count, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, width, height));
-    for (GLint level = 0; level < count; ++level)
-        GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, std::max(1, width >> level), std::max(1, height >> level),
-                                GL_RGBA, GL_UNSIGNED_BYTE, levels[static_cast<std::size_t>(level)]));
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, count > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
 }
+
+// Every level of the bound texture's storage from its pixels.
+void WritePixels(int width, int height, const std::vector<const std::uint8_t*>& levels) {
+    for (std::size_t level = 0; level < levels.size(); ++level)
+        GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, std::max(1, width >> level),
+                                std::max(1, height >> level), GL_RGBA, GL_UNSIGNED_BYTE, levels[level]));
+}
 } // namespace
 
-// What the main thread and the upload thread share of one background write.
+// What the main thread and the upload thread share of one background texture: its storage made
+// (`allocated`), then its pixels written (`done`), by one job or, for MakeAhead, by two.
 struct TextureObject::Background {
     GLuint name = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0, levelCount = 1;
     bool srgb = false;
+    bool ahead = false;   // made by MakeAhead: bindable before its pixels
+    bool filling = false; // main thread: Fill was called
     std::vector<const std::uint8_t*> levels;
     std::shared_ptr<const void> owner;
     std::mutex mutex;
     bool cancelled = false; // under the mutex: the main thread freed the texture
+    std::atomic<bool> allocated{false};
     std::atomic<bool> done{false};
-    std::atomic<bool> leftToMain{false}; // done without a context: the main thread writes it
+    // Done without a context: the main thread does that part.
+    std::atomic<bool> allocationLeftToMain{false};
+    std::atomic<bool> writeLeftToMain{false};
+
+    // On the upload thread: binds the texture unless the main thread freed it (bound, the
+    // object outlives a deletion there until it is unbound).
+    bool Bind() {
+        std::lock_guard lock(mutex);
+        if (cancelled) return false;
+        glBindTexture(GL_TEXTURE_2D, name);
+        return true;
+    }
+    static void Unbind() {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // Complete before the main context may use it, as sharing between contexts asks.
+        glFinish();
+    }
 };
 
 TextureObject::TextureObject(DeviceCore& core, int width, int height, bool srgb, bool bind)
@@ -73,47 +97,107 @@ std::unique_ptr<TextureObject> TextureObject::MakeInBackground(DeviceCore& core,
                                                                std::vector<const std::uint8_t*> levels,
                                                                std::shared_ptr<const void> owner) {
     // Not bound here: the upload thread's context makes the object, and this one binds it
-    // first after the write is complete, as sharing between contexts asks.
+    // first after the write is complete.
     std::unique_ptr<TextureObject> t(new TextureObject(core, width, height, srgb, false));
     auto b = std::make_shared<Background>();
     b->name = t->texture_.Name();
     b->width = width;
     b->height = height;
+    b->levelCount = static_cast<int>(levels.size());
     b->srgb = srgb;
     b->levels = std::move(levels);
     b->owner = std::move(owner);
+    b->filling = true;
     t->background_ = b;
     uploads.Submit([b](bool contextCurrent) {
         if (!contextCurrent) {
-            b->leftToMain.store(true);
-            b->done.store(true, std::memory_order_release);
-            return;
+            b->allocationLeftToMain.store(true);
+            b->writeLeftToMain.store(true);
+        } else if (b->Bind()) {
+            MakeStorage(b->width, b->height, b->levelCount, b->srgb);
+            WritePixels(b->width, b->height, b->levels);
+            Background::Unbind();
+            b->owner.reset();
         }
-        {
-            std::lock_guard lock(b->mutex);
-            if (b->cancelled) return;
-            // Bound, the object outlives a deletion on the main thread until it is unbound.
-            glBindTexture(GL_TEXTURE_2D, b->name);
-        }
-        WriteLevels(b->width, b->height, b->srgb, b->levels);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glFinish();
-        b->owner.reset();
+        b->allocated.store(true, std::memory_order_release);
         b->done.store(true, std::memory_order_release);
     });
     return t;
 }
 
+std::unique_ptr<TextureObject> TextureObject::MakeAhead(DeviceCore& core, UploadQueue& uploads, int width, int height,
+                                                        int levels, bool srgb) {
+    std::unique_ptr<TextureObject> t(new TextureObject(core, width, height, srgb, false));
+    auto b = std::make_shared<Background>();
+    b->name = t->texture_.Name();
+    b->width = width;
+    b->height = height;
+    b->levelCount = levels;
+    b->srgb = srgb;
+    b->ahead = true;
+    t->background_ = b;
+    uploads.Submit([b](bool contextCurrent) {
+        if (!contextCurrent) {
+            b->allocationLeftToMain.store(true);
+        } else if (b->Bind()) {
+            MakeStorage(b->width, b->height, b->levelCount, b->srgb);
+            Background::Unbind();
+        }
+        b->allocated.store(true, std::memory_order_release);
+    });
+    return t;
+}
+
+void TextureObject::Fill(UploadQueue& uploads, std::vector<const std::uint8_t*> levels,
+                         std::shared_ptr<const void> owner) {
+    const std::shared_ptr<Background> b = background_;
+    if (!b || !b->ahead || b->filling) throw std::logic_error("the texture was not made to be filled later");
+    if (!Allocated()) throw std::logic_error("the texture's storage is still being made on the upload thread");
+    b->filling = true;
+    b->levels = std::move(levels);
+    b->owner = std::move(owner);
+    uploads.Submit([b](bool contextCurrent) {
+        if (!contextCurrent) {
+            b->writeLeftToMain.store(true);
+        } else if (b->Bind()) {
+            WritePixels(b->width, b->height, b->levels);
+            Background::Unbind();
+            b->owner.reset();
+        }
+        b->done.store(true, std::memory_order_release);
+    });
+}
+
+bool TextureObject::Allocated() const {
+    if (!background_) return true;
+    const Background& b = *background_;
+    if (!b.allocated.load(std::memory_order_acquire)) return false;
+    if (b.allocationLeftToMain.load() && texture_) {
+        DeviceCore* core = DeviceCore::Current();
+        if (!core) return false;
+        core->state.EnsureBaseline();
+        core->state.BindTexture(UnitUpload, texture_.Name());
+        MakeStorage(b.width, b.height, b.levelCount, b.srgb);
+        background_->allocationLeftToMain.store(false);
+    }
+    return true;
+}
+
+bool TextureObject::Bindable() const { return background_ && background_->ahead ? Allocated() : Ready(); }
+
+bool TextureObject::AwaitsFill() const { return background_ && background_->ahead && !background_->filling; }
+
 bool TextureObject::Ready() const {
     if (!background_) return true;
-    if (!background_->done.load(std::memory_order_acquire)) return false;
+    if (!background_->filling || !background_->done.load(std::memory_order_acquire)) return false;
+    if (!Allocated()) return false; // storage left to the main thread, which has no device now
     const std::shared_ptr<Background> b = std::exchange(background_, nullptr);
-    if (b->leftToMain.load() && texture_) {
+    if (b->writeLeftToMain.load() && texture_) {
         DeviceCore* core = DeviceCore::Current();
         if (!core) return true;
         core->state.EnsureBaseline();
         core->state.BindTexture(UnitUpload, texture_.Name());
-        WriteLevels(b->width, b->height, b->srgb, b->levels);
+        WritePixels(b->width, b->height, b->levels);
     }
     return true;
 }

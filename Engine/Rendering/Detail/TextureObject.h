@@ -27,6 +27,13 @@ public:
                                                            int height, bool srgb,
                                                            std::vector<const std::uint8_t*> levels,
                                                            std::shared_ptr<const void> owner);
+    // Immutable storage of `levels` levels made on the upload thread, the pixels given later to
+    // Fill. Bindable() once the storage is made; Ready() once Fill's write is complete.
+    static std::unique_ptr<TextureObject> MakeAhead(DeviceCore& core, UploadQueue& uploads, int width, int height,
+                                                    int levels, bool srgb);
+    // Once Bindable(): every level (`levels` pointers, checked by the caller, kept alive by
+    // `owner`) written on the upload thread.
+    void Fill(UploadQueue& uploads, std::vector<const std::uint8_t*> levels, std::shared_ptr<const void> owner);
     ~TextureObject();
 
     // Writes rows [y, y + rows) of `level` (checked by the caller) on the current device.
@@ -34,6 +41,11 @@ public:
     bool HasStorage(int level) const { return levelMade_.empty() || levelMade_[static_cast<std::size_t>(level)]; }
     // False while the upload thread still writes it; the main thread then must not use it.
     bool Ready() const;
+    // Whether the main context may bind it: its storage exists (for a MakeAhead texture, with its
+    // content undefined until Ready()).
+    bool Bindable() const;
+    // Made by MakeAhead and not yet given its pixels.
+    bool AwaitsFill() const;
 
     GLuint Name() const { return texture_.Name(); }
     explicit operator bool() const { return static_cast<bool>(texture_); }
@@ -43,6 +55,8 @@ public:
 
 private:
     struct Background;
+    // The storage exists (made here now where the upload thread had no context).
+    bool Allocated() const;
     TextureObject(DeviceCore& core, int width, int height, bool srgb, bool bind = true);
 
     GlObject texture_;

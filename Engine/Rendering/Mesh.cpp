@@ -22,8 +22,14 @@ template <class T> void CheckSize(const std::vector<T>& array, std::size_t verti
 }
 } // namespace
 
-Mesh::Mesh() = default;
+Mesh::Mesh() : arrays_(std::make_shared<Detail::MeshArrays>()) {}
 Mesh::~Mesh() = default;
+
+Detail::MeshArrays& Mesh::Writable() {
+    // Only this mesh hands out references, on this thread: one held elsewhere is an upload's.
+    if (arrays_.use_count() > 1) arrays_ = std::make_shared<Detail::MeshArrays>(*arrays_);
+    return *arrays_;
+}
 
 void Mesh::Changed() {
     dirty_ = true;
@@ -32,12 +38,12 @@ void Mesh::Changed() {
 }
 
 void Mesh::SetPositions(std::vector<Vector3> positions) {
-    positions_ = std::move(positions);
-    if (positions_.empty()) {
+    const std::vector<Vector3>& stored = Writable().positions = std::move(positions);
+    if (stored.empty()) {
         localBounds_ = {};
     } else {
         Vector3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-        for (const auto& p : positions_) {
+        for (const auto& p : stored) {
             lo = glm::min(lo, p);
             hi = glm::max(hi, p);
         }
@@ -47,25 +53,26 @@ void Mesh::SetPositions(std::vector<Vector3> positions) {
 }
 
 void Mesh::SetNormals(std::vector<Vector3> normals) {
-    normals_ = std::move(normals);
+    Writable().normals = std::move(normals);
     Changed();
 }
 void Mesh::SetTangents(std::vector<Vector4> tangents) {
-    tangents_ = std::move(tangents);
+    Writable().tangents = std::move(tangents);
     Changed();
 }
 void Mesh::SetUv(std::vector<Vector2> uv) {
-    uv_ = std::move(uv);
+    Writable().uv = std::move(uv);
     Changed();
 }
 void Mesh::SetColors(std::vector<Vector4> colors) {
-    colors_ = std::move(colors);
+    Writable().colors = std::move(colors);
     Changed();
 }
 void Mesh::SetBoneWeights(std::vector<glm::u16vec4> indices, std::vector<Vector4> weights) {
     if (indices.size() != weights.size()) throw std::invalid_argument("bone indices and weights differ in count");
-    boneIndices_ = std::move(indices);
-    boneWeights_ = std::move(weights);
+    Detail::MeshArrays& arrays = Writable();
+    arrays.boneIndices = std::move(indices);
+    arrays.boneWeights = std::move(weights);
     Changed();
 }
 void Mesh::SetBindPoses(std::vector<Matrix4> bindPoses) {
@@ -77,16 +84,17 @@ int Mesh::AddSubMesh(std::span<const std::uint32_t> triangleIndices) {
     if (triangleIndices.size() % 3 != 0)
         throw std::invalid_argument("a triangle list needs a multiple of 3 indices, not " +
                                     Count(triangleIndices.size()));
-    SubMesh sub{static_cast<std::uint32_t>(indices_.size()), static_cast<std::uint32_t>(triangleIndices.size())};
-    indices_.insert(indices_.end(), triangleIndices.begin(), triangleIndices.end());
+    std::vector<std::uint32_t>& indices = Writable().indices;
+    SubMesh sub{static_cast<std::uint32_t>(indices.size()), static_cast<std::uint32_t>(triangleIndices.size())};
+    indices.insert(indices.end(), triangleIndices.begin(), triangleIndices.end());
     subMeshes_.push_back(sub);
     Changed();
     return static_cast<int>(subMeshes_.size()) - 1;
 }
 
 int Mesh::AddBlendShape(BlendShape shape) {
-    CheckSize(shape.deltaPositions, positions_.size(), "blend shape positions");
-    CheckSize(shape.deltaNormals, positions_.size(), "blend shape normals");
+    CheckSize(shape.deltaPositions, VertexCount(), "blend shape positions");
+    CheckSize(shape.deltaNormals, VertexCount(), "blend shape normals");
     blendShapes_.push_back(std::move(shape));
     Changed();
     return static_cast<int>(blendShapes_.size()) - 1;
@@ -99,13 +107,15 @@ int Mesh::BlendShapeIndex(std::string_view name) const {
 }
 
 void Mesh::RecalculateNormals() {
-    std::vector<Vector3> normals(positions_.size(), Vector3(0));
-    for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
-        std::uint32_t a = indices_[i], b = indices_[i + 1], c = indices_[i + 2];
-        if (a >= positions_.size() || b >= positions_.size() || c >= positions_.size()) continue;
+    const std::vector<Vector3>& positions = Positions();
+    const std::vector<std::uint32_t>& indices = Indices();
+    std::vector<Vector3> normals(positions.size(), Vector3(0));
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
         // Area-weighted. Axes are left-handed and fronts counter-clockwise on screen, so the
         // normal facing the viewer is (c - a) x (b - a): the reverse of the right-handed rule.
-        Vector3 n = glm::cross(positions_[c] - positions_[a], positions_[b] - positions_[a]);
+        Vector3 n = glm::cross(positions[c] - positions[a], positions[b] - positions[a]);
         normals[a] += n;
         normals[b] += n;
         normals[c] += n;
@@ -114,32 +124,34 @@ void Mesh::RecalculateNormals() {
         float len = glm::length(n);
         n = len > 0 ? n / len : Vector3(0, 1, 0);
     }
-    normals_ = std::move(normals);
+    Writable().normals = std::move(normals);
     Changed();
 }
 
 void Mesh::RecalculateTangents() {
-    if (uv_.size() != positions_.size()) return;
-    if (normals_.size() != positions_.size()) RecalculateNormals();
-    tangents_ = ComputeTangents(positions_, normals_, uv_, indices_);
+    if (Uv().size() != VertexCount()) return;
+    if (Normals().size() != VertexCount()) RecalculateNormals();
+    std::vector<Vector4> tangents = ComputeTangents(Positions(), Normals(), Uv(), Indices());
+    Writable().tangents = std::move(tangents);
     Changed();
 }
 
 void Mesh::Validate() const {
-    std::size_t n = positions_.size();
-    CheckSize(normals_, n, "normals");
-    CheckSize(tangents_, n, "tangents");
-    CheckSize(uv_, n, "uv");
-    CheckSize(colors_, n, "colors");
-    CheckSize(boneWeights_, n, "bone weights");
-    for (std::size_t i = 0; i < indices_.size(); ++i)
-        if (indices_[i] >= n)
-            throw std::invalid_argument("index " + Count(indices_[i]) + " at " + Count(i) + " is out of range (" +
+    const Detail::MeshArrays& a = *arrays_;
+    std::size_t n = a.positions.size();
+    CheckSize(a.normals, n, "normals");
+    CheckSize(a.tangents, n, "tangents");
+    CheckSize(a.uv, n, "uv");
+    CheckSize(a.colors, n, "colors");
+    CheckSize(a.boneWeights, n, "bone weights");
+    for (std::size_t i = 0; i < a.indices.size(); ++i)
+        if (a.indices[i] >= n)
+            throw std::invalid_argument("index " + Count(a.indices[i]) + " at " + Count(i) + " is out of range (" +
                                         Count(n) + " vertices)");
-    for (std::size_t v = 0; v < boneIndices_.size(); ++v)
+    for (std::size_t v = 0; v < a.boneIndices.size(); ++v)
         for (int k = 0; k < 4; ++k)
-            if (boneWeights_[v][k] != 0 && boneIndices_[v][k] >= bindPoses_.size())
-                throw std::invalid_argument("bone index " + Count(boneIndices_[v][k]) + " of vertex " + Count(v) +
+            if (a.boneWeights[v][k] != 0 && a.boneIndices[v][k] >= bindPoses_.size())
+                throw std::invalid_argument("bone index " + Count(a.boneIndices[v][k]) + " of vertex " + Count(v) +
                                             " is out of range (" + Count(bindPoses_.size()) + " bind poses)");
     for (const auto& shape : blendShapes_) {
         CheckSize(shape.deltaPositions, n, "blend shape positions");
@@ -159,17 +171,16 @@ void Mesh::BeginUpload() {
     if (destroyed_) throw std::logic_error("mesh " + name_ + " was destroyed");
     Detail::DeviceCore& core = UploadCore();
     Validate();
-    if (normals_.empty() && !positions_.empty()) RecalculateNormals();
+    if (Normals().empty() && VertexCount() > 0) RecalculateNormals();
     std::uint32_t generation = gpu_ ? gpu_->Generation() + 1 : 1;
     gpu_.reset();
-    gpu_ = std::make_unique<Detail::MeshGpu>(core, *this, generation);
+    gpu_ = std::make_unique<Detail::MeshGpu>(core, *arrays_, generation);
     dirty_ = false;
 }
 
 void Mesh::Upload() {
     BeginUpload();
-    Detail::DeviceCore& core = UploadCore();
-    while (!gpu_->Advance(core, *this, std::numeric_limits<std::size_t>::max())) {}
+    gpu_->Finish(UploadCore(), *arrays_);
 }
 
 bool Mesh::UploadPart(std::size_t bytes) {
@@ -177,8 +188,18 @@ bool Mesh::UploadPart(std::size_t bytes) {
         BeginUpload();
         return false;
     }
-    return gpu_->Advance(UploadCore(), *this, bytes);
+    return gpu_->Advance(UploadCore(), *arrays_, bytes);
 }
+
+bool Mesh::UploadInBackground() {
+    BeginUpload();
+    Detail::UploadQueue* uploads = UploadCore().Uploads();
+    if (!uploads) return false;
+    gpu_->StartInBackground(*uploads, arrays_);
+    return true;
+}
+
+bool Mesh::UploadsInBackground() const { return gpu_ && !dirty_ && gpu_->InBackground(); }
 
 std::size_t Mesh::NextUploadStorage() const { return gpu_ && !dirty_ ? gpu_->NextStorage() : 0; }
 
@@ -191,15 +212,9 @@ void Mesh::DestroyGpu() {
 
 void Mesh::Destroy() {
     DestroyGpu();
-    positions_ = {};
-    normals_ = {};
-    tangents_ = {};
-    uv_ = {};
-    colors_ = {};
-    boneIndices_ = {};
-    boneWeights_ = {};
+    // An upload still reading the arrays frees them when it ends.
+    arrays_ = std::make_shared<Detail::MeshArrays>();
     bindPoses_ = {};
-    indices_ = {};
     subMeshes_ = {};
     blendShapes_ = {};
     boneBounds_ = {};
@@ -207,12 +222,11 @@ void Mesh::Destroy() {
 }
 
 Detail::MeshGpu* Mesh::PrepareGpu() {
-    if (destroyed_ || positions_.empty() || indices_.empty()) return nullptr;
+    if (destroyed_ || Positions().empty() || Indices().empty()) return nullptr;
     if (dirty_ || (gpu_ && !gpu_->Complete())) {
         try {
             if (dirty_) Upload();
-            else
-                while (!gpu_->Advance(UploadCore(), *this, std::numeric_limits<std::size_t>::max())) {}
+            else gpu_->Finish(UploadCore(), *arrays_);
         } catch (const std::exception& e) {
             // A broken mesh draws nothing until it is changed, and says so once.
             Log::Error("mesh " + name_ + " cannot be drawn: " + e.what());
@@ -227,11 +241,12 @@ const std::vector<Bounds>& Mesh::BoneBounds() const {
     if (boneBoundsValid_) return boneBounds_;
     std::vector<Vector3> lo(bindPoses_.size(), Vector3(std::numeric_limits<float>::max()));
     std::vector<Vector3> hi(bindPoses_.size(), Vector3(std::numeric_limits<float>::lowest()));
-    for (std::size_t v = 0; v < boneIndices_.size() && v < positions_.size(); ++v) {
+    const Detail::MeshArrays& a = *arrays_;
+    for (std::size_t v = 0; v < a.boneIndices.size() && v < a.positions.size(); ++v) {
         for (int k = 0; k < 4; ++k) {
-            std::size_t bone = boneIndices_[v][k];
-            if (boneWeights_[v][k] <= 0 || bone >= bindPoses_.size()) continue;
-            Vector3 p(bindPoses_[bone] * Vector4(positions_[v], 1.0f));
+            std::size_t bone = a.boneIndices[v][k];
+            if (a.boneWeights[v][k] <= 0 || bone >= bindPoses_.size()) continue;
+            Vector3 p(bindPoses_[bone] * Vector4(a.positions[v], 1.0f));
             lo[bone] = glm::min(lo[bone], p);
             hi[bone] = glm::max(hi[bone], p);
         }

@@ -17,6 +17,19 @@ namespace Engine {
 namespace Detail {
 class MeshGpu;
 struct MorphSet;
+
+// A mesh's vertex and index arrays, shared with the upload thread while it reads them: a
+// change while it does goes to a copy, a free leaves them to the upload.
+struct MeshArrays {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Vector4> tangents;
+    std::vector<Vector2> uv;
+    std::vector<Vector4> colors;
+    std::vector<glm::u16vec4> boneIndices;
+    std::vector<Vector4> boneWeights;
+    std::vector<std::uint32_t> indices;
+};
 } // namespace Detail
 
 // A range of the mesh's index buffer drawn with one material (a triangle list).
@@ -60,22 +73,22 @@ public:
     // Returns the new shape's index. Throws std::invalid_argument when an array's size is wrong.
     int AddBlendShape(BlendShape shape);
 
-    std::size_t VertexCount() const { return positions_.size(); }
-    const std::vector<Vector3>& Positions() const { return positions_; }
-    const std::vector<Vector3>& Normals() const { return normals_; }
-    const std::vector<Vector4>& Tangents() const { return tangents_; }
-    const std::vector<Vector2>& Uv() const { return uv_; }
-    const std::vector<Vector4>& Colors() const { return colors_; }
-    const std::vector<glm::u16vec4>& BoneIndices() const { return boneIndices_; }
-    const std::vector<Vector4>& BoneWeights() const { return boneWeights_; }
+    std::size_t VertexCount() const { return arrays_->positions.size(); }
+    const std::vector<Vector3>& Positions() const { return arrays_->positions; }
+    const std::vector<Vector3>& Normals() const { return arrays_->normals; }
+    const std::vector<Vector4>& Tangents() const { return arrays_->tangents; }
+    const std::vector<Vector2>& Uv() const { return arrays_->uv; }
+    const std::vector<Vector4>& Colors() const { return arrays_->colors; }
+    const std::vector<glm::u16vec4>& BoneIndices() const { return arrays_->boneIndices; }
+    const std::vector<Vector4>& BoneWeights() const { return arrays_->boneWeights; }
     const std::vector<Matrix4>& BindPoses() const { return bindPoses_; }
-    const std::vector<std::uint32_t>& Indices() const { return indices_; }
+    const std::vector<std::uint32_t>& Indices() const { return arrays_->indices; }
     const std::vector<SubMesh>& SubMeshes() const { return subMeshes_; }
     int SubMeshCount() const { return static_cast<int>(subMeshes_.size()); }
     int BlendShapeCount() const { return static_cast<int>(blendShapes_.size()); }
     const BlendShape& GetBlendShape(int index) const { return blendShapes_.at(static_cast<std::size_t>(index)); }
     int BlendShapeIndex(std::string_view name) const; // -1 when absent
-    bool IsSkinned() const { return !boneWeights_.empty(); }
+    bool IsSkinned() const { return !arrays_->boneWeights.empty(); }
 
     // Box of the positions (recomputed when they change).
     const Bounds& LocalBounds() const { return localBounds_; }
@@ -93,11 +106,20 @@ public:
     // and throws as Upload does). True once the upload is complete; a draw completes a partial
     // one at once.
     bool UploadPart(std::size_t bytes);
+    // Checks the arrays (throwing as Upload does) and starts the upload on the device's upload
+    // thread, which makes and fills the GL buffers; UploadPart then only checks whether it is
+    // done and makes the vertex array, which contexts do not share, here. False where the device
+    // has no upload thread: UploadPart then goes on in parts here, as it does when the thread
+    // turns out to have no context. A draw waits for a background upload.
+    bool UploadInBackground();
+    // True while the upload thread fills the buffers.
+    bool UploadsInBackground() const;
     // Bytes of storage the next part makes, 0 when it writes data: storage costs the driver
     // more than filling it.
     std::size_t NextUploadStorage() const;
     bool IsUploaded() const;
-    // Frees the GL buffers and the arrays at once; a destroyed mesh draws nothing.
+    // Frees the GL buffers and the arrays at once (those the upload thread still reads when it is
+    // done); a destroyed mesh draws nothing.
     void Destroy();
     // Frees the GL buffers at once and leaves the arrays to the destructor, which then needs no
     // GL context: large arrays take milliseconds to give back, a worker can free them.
@@ -118,16 +140,12 @@ private:
     void Validate() const;
     void BeginUpload();
 
+    // The arrays to change, copied first while an upload still reads them.
+    Detail::MeshArrays& Writable();
+
     std::string name_;
-    std::vector<Vector3> positions_;
-    std::vector<Vector3> normals_;
-    std::vector<Vector4> tangents_;
-    std::vector<Vector2> uv_;
-    std::vector<Vector4> colors_;
-    std::vector<glm::u16vec4> boneIndices_;
-    std::vector<Vector4> boneWeights_;
+    std::shared_ptr<Detail::MeshArrays> arrays_;
     std::vector<Matrix4> bindPoses_;
-    std::vector<std::uint32_t> indices_;
     std::vector<SubMesh> subMeshes_;
     std::vector<BlendShape> blendShapes_;
     Bounds localBounds_;

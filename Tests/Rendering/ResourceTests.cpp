@@ -127,6 +127,114 @@ TEST_F(ResourceTest, AMeshUploadedInPartsDrawsAsOneUploadedWhole) {
     EXPECT_EQ(log->Count(LogLevel::Error), 0u);
 }
 
+// A grid with every vertex attribute, so that each has its place in the interleaved buffers.
+std::shared_ptr<Mesh> FullGridMesh(int n, float w) {
+    auto mesh = GridMesh(n, w);
+    const std::size_t count = mesh->VertexCount();
+    mesh->RecalculateTangents();
+    mesh->SetColors(std::vector<Vector4>(count, Vector4(1)));
+    mesh->SetBoneWeights(std::vector<glm::u16vec4>(count, glm::u16vec4(0)),
+                         std::vector<Vector4>(count, Vector4(1, 0, 0, 0)));
+    mesh->SetBindPoses({Matrix4(1.0f)});
+    return mesh;
+}
+
+// Checks (bounded) until the upload thread has filled the mesh's buffers.
+bool AwaitUploaded(Mesh& mesh) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!mesh.UploadPart(0) && mesh.UploadsInBackground() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return mesh.IsUploaded();
+}
+
+TEST_F(ResourceTest, AMeshUploadedOnTheUploadThreadDrawsAsOneUploadedHere) {
+    if (!Texture2D::UploadsInBackground()) GTEST_SKIP() << "this device has no upload thread";
+    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 32, 32, {0, 0, 0, 1});
+    auto material = Unlit({1, 1, 1, 1});
+    material->SetTexture("_MainTex",
+                         PixelTexture(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255}));
+    auto here = FullGridMesh(24, 1.5f);
+    here->Upload();
+    MeshRenderer& renderer = AddRenderer(here, material);
+    RunFrames();
+    const Picture expected = Read(camera);
+
+    auto background = FullGridMesh(24, 1.5f);
+    ASSERT_TRUE(background->UploadInBackground());
+    EXPECT_EQ(background->NextUploadStorage(), 0u);
+    ASSERT_TRUE(AwaitUploaded(*background));
+    EXPECT_FALSE(background->UploadsInBackground());
+    renderer.SetMesh(background);
+    RunFrames();
+    EXPECT_EQ(Read(camera).rgba, expected.rgba);
+
+    // A draw waits for a background upload.
+    auto drawnAtOnce = FullGridMesh(24, 1.5f);
+    ASSERT_TRUE(drawnAtOnce->UploadInBackground());
+    renderer.SetMesh(drawnAtOnce);
+    RunFrames();
+    EXPECT_TRUE(drawnAtOnce->IsUploaded());
+    EXPECT_EQ(Read(camera).rgba, expected.rgba);
+
+    // A change while the upload thread reads the arrays goes to a copy and uploads again.
+    const std::vector<Vector2> corner(here->VertexCount(), Vector2(0.25f, 0.25f));
+    here->SetUv(corner);
+    renderer.SetMesh(here);
+    RunFrames();
+    const Picture changedExpected = Read(camera);
+    ASSERT_NE(changedExpected.rgba, expected.rgba);
+    auto changed = FullGridMesh(24, 1.5f);
+    ASSERT_TRUE(changed->UploadInBackground());
+    changed->SetUv(corner);
+    EXPECT_FALSE(changed->UploadsInBackground());
+    renderer.SetMesh(changed);
+    RunFrames();
+    EXPECT_EQ(Read(camera).rgba, changedExpected.rgba);
+
+    // Arrays the checks refuse throw before anything goes to the thread.
+    auto broken = FullGridMesh(4, 1);
+    broken->SetUv(std::vector<Vector2>(3));
+    EXPECT_THROW(broken->UploadInBackground(), std::invalid_argument);
+    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
+}
+
+TEST_F(ResourceTest, MeshesFreedWhileTheUploadThreadFillsThemAreFreedAtOnce) {
+    if (!Texture2D::UploadsInBackground()) GTEST_SKIP() << "this device has no upload thread";
+    const std::size_t before = device->LiveObjects();
+    // Large enough that the thread is still at the first ones when the last are freed.
+    std::vector<std::shared_ptr<Mesh>> meshes;
+    for (int i = 0; i < 6; ++i) meshes.push_back(FullGridMesh(300, 1));
+    for (auto& m : meshes) ASSERT_TRUE(m->UploadInBackground());
+    EXPECT_EQ(device->LiveObjects(GlObjectKind::Buffer), before + 3 * meshes.size());
+    // Some freed whole at once, some left for a destructor elsewhere, as a superseded build does.
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        if (i % 2 == 0) meshes[i]->Destroy();
+        else meshes[i]->DestroyGpu();
+    }
+    EXPECT_EQ(device->LiveObjects(), before);
+    std::thread([dropped = std::move(meshes)]() mutable { dropped.clear(); }).join();
+
+    // The thread goes on with later work.
+    auto later = FullGridMesh(300, 1);
+    ASSERT_TRUE(later->UploadInBackground());
+    EXPECT_TRUE(AwaitUploaded(*later));
+    later->Destroy();
+
+    // A device shut down with fills pending drops them.
+    {
+        auto second = GraphicsDevice::CreateHeadless();
+        std::vector<std::shared_ptr<Mesh>> pending;
+        for (int i = 0; i < 3; ++i) {
+            pending.push_back(FullGridMesh(300, 1));
+            ASSERT_TRUE(pending.back()->UploadInBackground());
+        }
+        for (auto& m : pending) m->DestroyGpu();
+        EXPECT_EQ(second->LiveObjects(), 0u);
+    }
+    device->MakeCurrent();
+    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
+}
+
 // Waits (bounded) for a texture the upload thread writes.
 bool AwaitReady(const Texture2D& texture) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -591,24 +591,40 @@ bool AvatarBuild::StepMeshes(Clock::time_point deadline) {
             continue;
         }
         assets_.meshes[slot] = std::move(built);
-        if (device_) meshUploads_.push_back(slot);
+        if (!device_) continue;
+        // The upload thread, where there is one, makes and fills the buffers.
+        try {
+            assets_.meshes[slot].mesh->UploadInBackground();
+        } catch (const std::invalid_argument& e) {
+            leaveOut(slot, e.what());
+            continue;
+        }
+        meshUploads_.push_back(slot);
     }
-    // A part at a time; a large buffer's storage only early in a step, so no step holds two.
-    while (!meshUploads_.empty()) {
+    // One on the upload thread is only checked, its vertex array made here once it is filled; a
+    // repeatable run's whole build waits for it. The others go a part at a time here, a large
+    // buffer's storage only early in a step, so no step holds two.
+    for (auto next = meshUploads_.begin(); next != meshUploads_.end();) {
         const auto now = Clock::now();
         if (now >= deadline) return false;
-        const std::size_t slot = meshUploads_.front();
-        Engine::Mesh& mesh = *assets_.meshes[slot].mesh;
+        Engine::Mesh& mesh = *assets_.meshes[*next].mesh;
+        if (mesh.UploadsInBackground()) {
+            while (!mesh.UploadPart(0) && !spread_ && mesh.UploadsInBackground())
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (mesh.IsUploaded()) next = meshUploads_.erase(next);
+            else if (mesh.UploadsInBackground()) ++next;
+            continue;
+        }
         if (spread_ && mesh.NextUploadStorage() > UploadBytesPerStep && now - stepStart_ > LargeAllocationLead)
             return false;
         try {
             if (!mesh.UploadPart(UploadBytesPerStep)) continue;
         } catch (const std::invalid_argument& e) {
-            leaveOut(slot, e.what());
+            leaveOut(*next, e.what());
         }
-        meshUploads_.pop_front();
+        next = meshUploads_.erase(next);
     }
-    return all;
+    return all && meshUploads_.empty();
 }
 
 void AvatarBuild::MakeComponents() {

@@ -4,32 +4,48 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-namespace Engine {
-class Mesh;
-}
 
 namespace Engine::Detail {
 
 struct DeviceCore;
+struct MeshArrays;
 class GlState;
+class UploadQueue;
 
 // The GL buffers of one mesh upload: positions and normals interleaved (the part morphing
 // replaces), the other attributes interleaved, indices, and a vertex array over them.
 //
-// The buffers fill in pieces (Advance), so that a large mesh can spread its upload over frames:
-// a piece gives one buffer its storage, which the software rasteriser zeroes and so costs most,
-// or writes part of its data.
+// The buffers fill either on the upload thread, or here in pieces (Advance), so that a large
+// mesh can spread its upload over frames: a piece gives one buffer its storage, which the
+// software rasteriser zeroes and so costs most, or writes part of its data.
 class MeshGpu {
 public:
-    // Makes the GL objects; the buffers get their storage and data from Advance.
-    MeshGpu(DeviceCore& core, const Mesh& mesh, std::uint32_t generation);
+    // Makes the buffers' names; they get their storage and data from Advance, or from the
+    // upload thread after StartInBackground.
+    MeshGpu(DeviceCore& core, const MeshArrays& arrays, std::uint32_t generation);
+    // A background fill not begun is dropped; a running one ends on the orphaned buffer, which
+    // the driver frees when the upload thread lets it go.
+    ~MeshGpu();
+    MeshGpu(const MeshGpu&) = delete;
+    MeshGpu& operator=(const MeshGpu&) = delete;
 
-    // The next piece, writing up to `bytes` of data. True once every buffer is complete.
-    bool Advance(DeviceCore& core, const Mesh& mesh, std::size_t bytes);
+    // Makes and fills every buffer on the upload thread, a job each (in any order), from
+    // `arrays`, which the jobs keep until they end. This context binds the buffers only once
+    // they are filled, as sharing between contexts asks.
+    void StartInBackground(UploadQueue& uploads, std::shared_ptr<const MeshArrays> arrays);
+    // True while the upload thread fills the buffers.
+    bool InBackground() const { return background_ != nullptr; }
+
+    // The next piece, writing up to `bytes` of data. A background fill is only checked: once it
+    // is done the vertex array is made, or, where the thread could not fill the buffers, the
+    // pieces go on here. True once every buffer is complete.
+    bool Advance(DeviceCore& core, const MeshArrays& arrays, std::size_t bytes);
+    // Completes the upload at once, waiting for a background fill.
+    void Finish(DeviceCore& core, const MeshArrays& arrays);
     bool Complete() const { return buffer_ == BufferCount; }
-    // Bytes of storage the next piece makes (0 when it writes data).
+    // Bytes of storage the next piece makes (0 when it writes data or the upload thread does).
     std::size_t NextStorage() const;
 
     GLuint VertexArray() const { return vao_.Name(); }
@@ -41,24 +57,35 @@ public:
 
 private:
     enum Buffer : int { Positions, Attributes, Indices, BufferCount };
-    std::size_t ElementBytes(int buffer) const;
-    std::size_t ElementCount(int buffer) const;
-    // Interleaves elements [first, first + count) of `buffer` into scratch_.
-    const void* Interleave(const Mesh& mesh, int buffer, std::size_t first, std::size_t count);
+    // Where each attribute lies in its buffer.
+    struct Layout {
+        std::size_t vertices = 0;
+        std::size_t indexCount = 0;
+        GLsizei stride = 0;
+        int tangentOffset = -1;
+        int colorOffset = -1;
+        int jointsOffset = -1;
+        int weightsOffset = -1;
+        std::size_t ElementBytes(int buffer) const;
+        std::size_t ElementCount(int buffer) const;
+        // Interleaves elements [first, first + count) of `buffer` (not the indices) into `out`.
+        void Interleave(const MeshArrays& arrays, int buffer, std::size_t first, std::size_t count,
+                        std::uint8_t* out) const;
+        // Storage and data of the whole buffer bound to GL_COPY_WRITE_BUFFER.
+        void Fill(const MeshArrays& arrays, int buffer) const;
+    };
+    struct Background;
+    struct FillJob;
+    void MakeVertexArray(DeviceCore& core);
 
     GlObject positions_;
     GlObject attributes_;
     GlObject indices_;
     GlObject vao_;
     std::uint32_t generation_;
-    std::size_t vertices_ = 0;
-    std::size_t indexCount_ = 0;
-    GLsizei stride_ = 0;
-    int tangentOffset_ = -1;
-    int colorOffset_ = -1;
-    int jointsOffset_ = -1;
-    int weightsOffset_ = -1;
-    // Progress: the buffer being filled, whether it has storage, and the elements written.
+    Layout layout_;
+    std::shared_ptr<Background> background_;
+    // Progress here: the buffer being filled, whether it has storage, and the elements written.
     int buffer_ = Positions;
     bool allocated_ = false;
     std::size_t written_ = 0;

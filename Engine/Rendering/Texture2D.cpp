@@ -55,17 +55,21 @@ Texture2D::Texture2D(int width, int height, const TextureOptions& options) {
     texture_ = Detail::TextureObject::MakeEmpty(CurrentCore("make a texture on"), width, height, levels_, srgb_);
 }
 
-std::vector<const std::uint8_t*> Texture2D::LevelPointers(std::span<const std::span<const std::uint8_t>> levels) const {
-    if (levels.size() != static_cast<std::size_t>(levels_))
-        throw std::invalid_argument(std::to_string(levels.size()) + " mip levels given for " + std::to_string(levels_));
+std::vector<const std::uint8_t*>
+Texture2D::LevelPointers(int first, std::span<const std::span<const std::uint8_t>> levels, bool whole) const {
+    const auto given = static_cast<int>(levels.size());
+    if (whole ? given != levels_ : given == 0 || first + given > levels_)
+        throw std::invalid_argument(std::to_string(levels.size()) + " mip levels given from level " +
+                                    std::to_string(first) + " of " + std::to_string(levels_));
     std::vector<const std::uint8_t*> pixels;
-    for (std::size_t level = 0; level < levels.size(); ++level) {
+    for (int i = 0; i < given; ++i) {
+        const int level = first + i;
         const auto w = static_cast<std::size_t>(std::max(1, width_ >> level));
         const auto h = static_cast<std::size_t>(std::max(1, height_ >> level));
-        if (levels[level].size() < w * h * 4)
+        if (levels[static_cast<std::size_t>(i)].size() < w * h * 4)
             throw std::invalid_argument("texture pixels of mip level " + std::to_string(level) + " are fewer than " +
                                         std::to_string(w) + "x" + std::to_string(h) + " RGBA");
-        pixels.push_back(levels[level].data());
+        pixels.push_back(levels[static_cast<std::size_t>(i)].data());
     }
     return pixels;
 }
@@ -75,7 +79,7 @@ std::shared_ptr<Texture2D> Texture2D::MakeInBackground(int width, int height, co
                                                        std::shared_ptr<const void> owner) {
     std::shared_ptr<Texture2D> t(new Texture2D());
     t->Begin(width, height, options);
-    std::vector<const std::uint8_t*> pixels = t->LevelPointers(levels);
+    std::vector<const std::uint8_t*> pixels = t->LevelPointers(0, levels, true);
     Detail::DeviceCore& core = CurrentCore("make a texture on");
     if (Detail::UploadQueue* uploads = core.Uploads()) {
         t->texture_ = Detail::TextureObject::MakeInBackground(core, *uploads, width, height, t->srgb_,
@@ -99,17 +103,23 @@ std::shared_ptr<Texture2D> Texture2D::MakeAhead(int width, int height, const Tex
     return t;
 }
 
-void Texture2D::Fill(std::span<const std::span<const std::uint8_t>> levels, std::shared_ptr<const void> owner) {
+void Texture2D::Fill(int first, std::span<const std::span<const std::uint8_t>> levels,
+                     std::shared_ptr<const void> owner) {
     if (!ahead_) throw std::logic_error("only a texture made ahead is filled later");
-    if (filled_) throw std::logic_error("the texture was filled already");
-    std::vector<const std::uint8_t*> pixels = LevelPointers(levels);
+    if (first != levelsGiven_) throw std::logic_error("mip levels are given in order, each once");
+    std::vector<const std::uint8_t*> pixels = LevelPointers(first, levels, false);
+    levelsGiven_ += static_cast<int>(pixels.size());
     if (!texture_ || !*texture_) return; // destroyed
+    if (texture_->FillsLater()) {
+        texture_->Fill(first, std::move(pixels), std::move(owner));
+        return;
+    }
+    // Made here, without an upload thread: written at once.
     Detail::DeviceCore& core = CurrentCore("upload a texture on");
-    if (texture_->AwaitsFill()) texture_->Fill(*core.Uploads(), std::move(pixels), std::move(owner));
-    else // made here, without an upload thread: written at once
-        for (int level = 0; level < levels_; ++level)
-            texture_->Write(core, level, 0, std::max(1, height_ >> level), pixels[static_cast<std::size_t>(level)]);
-    filled_ = true;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const int level = first + static_cast<int>(i);
+        texture_->Write(core, level, 0, std::max(1, height_ >> level), pixels[i]);
+    }
 }
 
 bool Texture2D::UploadsInBackground() {
@@ -119,7 +129,7 @@ bool Texture2D::UploadsInBackground() {
 
 bool Texture2D::IsReady() const {
     if (!texture_ || !*texture_) return true;
-    return (!ahead_ || filled_) && texture_->Ready();
+    return (!ahead_ || levelsGiven_ == levels_) && texture_->Ready();
 }
 
 bool Texture2D::IsAllocated() const { return !texture_ || texture_->Bindable(); }

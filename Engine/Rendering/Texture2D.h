@@ -44,19 +44,20 @@ public:
                                                        std::shared_ptr<const void> owner);
     // Storage of every level made ahead, on the device's upload thread where it has one, and the
     // pixels given later to Fill: for a build that makes its materials and first draws while the
-    // picture still decodes. It binds once IsAllocated(), its content undefined until Fill's write
-    // is complete (IsReady()): nothing should show it before. Throws as the constructors do.
+    // picture still decodes. It binds once IsAllocated(), its content undefined until every level
+    // is written (IsReady()): nothing should show it before. Throws as the constructors do.
     static std::shared_ptr<Texture2D> MakeAhead(int width, int height, const TextureOptions& options);
-    // A MakeAhead texture's pixels, every level (MipLevels() of them), kept alive by `owner` until
+    // Levels [first, first + levels.size()) of a MakeAhead texture's pixels, given in order (level
+    // 0 may go while the smaller levels are still being made), each kept alive by `owner` until
     // written, on the upload thread where there is one. Throws std::logic_error for another
-    // texture, a second fill or one before IsAllocated(), std::invalid_argument for too few pixels.
-    void Fill(std::span<const std::span<const std::uint8_t>> levels, std::shared_ptr<const void> owner);
+    // texture or levels out of order, std::invalid_argument for too few pixels.
+    void Fill(int first, std::span<const std::span<const std::uint8_t>> levels, std::shared_ptr<const void> owner);
     ~Texture2D() override;
 
     // Whether the current device writes MakeInBackground's textures on an upload thread (which
     // this starts); false also without a device.
     static bool UploadsInBackground();
-    // False while the upload thread still writes the texture (or a MakeAhead one awaits Fill).
+    // False while the upload thread still writes the texture (or a MakeAhead one awaits levels).
     bool IsReady() const;
     // Whether its storage exists: false while the upload thread still makes it.
     bool IsAllocated() const;
@@ -82,15 +83,16 @@ private:
     Texture2D() = default;
     // Checks the size and takes the options.
     void Begin(int width, int height, const TextureOptions& options);
-    // Checks that `levels` holds this texture's whole chain.
-    std::vector<const std::uint8_t*> LevelPointers(std::span<const std::span<const std::uint8_t>> levels) const;
+    // Checks that `levels` holds this texture's levels from `first` (all of them when `whole`).
+    std::vector<const std::uint8_t*> LevelPointers(int first, std::span<const std::span<const std::uint8_t>> levels,
+                                                   bool whole) const;
 
     std::unique_ptr<Detail::TextureObject> texture_;
     std::string name_;
     bool srgb_ = false;
     int levels_ = 1;
     bool ahead_ = false;  // made by MakeAhead
-    bool filled_ = false; // a MakeAhead texture's pixels given
+    int levelsGiven_ = 0; // of a MakeAhead texture's pixels
 };
 
 } // namespace Engine

@@ -297,15 +297,19 @@ TEST_F(ResourceTest, ATextureMadeAheadIsFilledLaterAndDrawsAsOneWrittenAtOnce) {
     EXPECT_NE(ahead->GlName(), 0u);
     EXPECT_FALSE(ahead->IsReady());
 
-    // The whole chain is given, kept alive by its owner until written.
+    // Level 0 first, then the smaller ones, each part kept alive by its owner until written.
     auto owner = std::make_shared<std::vector<std::uint8_t>>(pixels);
     const std::vector<std::uint8_t> small(4, 128);
-    const std::span<const std::uint8_t> tooShort[] = {*owner};
-    EXPECT_THROW(ahead->Fill(tooShort, owner), std::invalid_argument);
-    const std::span<const std::uint8_t> levels[] = {*owner, small};
-    ahead->Fill(levels, owner);
+    const std::span<const std::uint8_t> top[] = {*owner};
+    const std::span<const std::uint8_t> rest[] = {small};
+    EXPECT_THROW(ahead->Fill(1, rest, nullptr), std::logic_error);
+    const std::span<const std::uint8_t> tooFew[] = {std::span(*owner).first(8)};
+    EXPECT_THROW(ahead->Fill(0, tooFew, nullptr), std::invalid_argument);
+    ahead->Fill(0, top, owner);
     owner.reset();
-    EXPECT_THROW(ahead->Fill(levels, nullptr), std::logic_error);
+    EXPECT_THROW(ahead->Fill(0, top, nullptr), std::logic_error);
+    EXPECT_FALSE(ahead->IsReady());
+    ahead->Fill(1, rest, nullptr);
     ASSERT_TRUE(AwaitReady(*ahead));
     auto drawn = Unlit({1, 1, 1, 1});
     drawn->SetTexture("_MainTex", ahead);
@@ -314,7 +318,7 @@ TEST_F(ResourceTest, ATextureMadeAheadIsFilledLaterAndDrawsAsOneWrittenAtOnce) {
     EXPECT_EQ(Read(camera).rgba, expected.rgba);
 
     // Only a texture made ahead is filled later; one freed before its pixels takes them quietly.
-    EXPECT_THROW(PixelTexture(2, 2, pixels)->Fill(levels, nullptr), std::logic_error);
+    EXPECT_THROW(PixelTexture(2, 2, pixels)->Fill(0, top, nullptr), std::logic_error);
     const std::size_t before = device->LiveObjects(GlObjectKind::Texture);
     auto freed = Texture2D::MakeAhead(1024, 1024, options);
     freed->Destroy();

@@ -18,6 +18,7 @@
 #include "Engine/Rendering/Texture2D.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -179,6 +180,7 @@ void AvatarBuild::Start() {
     imageDone_.assign(images.size(), false);
     early_.resize(images.size());
     ahead_.resize(images.size());
+    levelZeroGiven_.assign(images.size(), false);
     meshTaken_.assign(assets_.meshJobs.size(), false);
 
     cpu_ = std::make_shared<CpuStage>(document_, std::move(images), assets_.meshJobs);
@@ -382,7 +384,7 @@ void AvatarBuild::MakeTextures(std::size_t slot) {
     const VrmDocument& doc = *document_;
     const int image = cpu_->ImageIndex(slot);
     const VrmImage& source = doc.images[static_cast<std::size_t>(image)];
-    auto decoded = std::make_shared<DecodedImage>(cpu_->TakeImage(slot));
+    std::shared_ptr<DecodedImage> decoded = cpu_->TakeImage(slot);
     // An early texture that does not fit (the decode failed, or its sampling differs) goes now.
     struct DropEarly {
         EarlyTexture& early;
@@ -501,22 +503,37 @@ void AvatarBuild::FillTexturesAhead() {
     if (!spread_) TexturesAheadAllocated();
     for (std::size_t slot = 0; slot < ahead_.size(); ++slot) {
         std::vector<AheadTexture>& made = ahead_[slot];
-        if (made.empty() || imageDone_[slot] || !cpu_->ImageReady(slot)) continue;
+        if (made.empty() || imageDone_[slot]) continue;
         if (!std::all_of(made.begin(), made.end(), [](const AheadTexture& a) { return a.texture->IsAllocated(); }))
             continue;
+        // Read first: an image complete now has its pixels there too, if it decoded.
+        const bool complete = cpu_->ImageReady(slot);
+        std::string error;
+        // Level 0 goes as soon as it is decoded, while the workers make the smaller levels.
+        if (!levelZeroGiven_[slot] && cpu_->ImagePixelsReady(slot)) {
+            levelZeroGiven_[slot] = true;
+            const std::shared_ptr<const DecodedImage> picture = cpu_->ImagePixels(slot);
+            const Engine::Texture2D& first = *made.front().texture;
+            if (picture->width != first.Width() || picture->height != first.Height())
+                error = "its pixels are " + std::to_string(picture->width) + "x" + std::to_string(picture->height) +
+                        ", not the " + std::to_string(first.Width()) + "x" + std::to_string(first.Height()) +
+                        " its header gives";
+            else
+                for (const AheadTexture& a : made) a.texture->Fill(0, std::array{picture->Rgba()}, picture);
+        }
+        std::shared_ptr<DecodedImage> decoded;
+        if (error.empty()) {
+            if (!complete) continue;
+            decoded = cpu_->TakeImage(slot);
+            error = decoded->error;
+        }
         imageDone_[slot] = true;
-        const int image = cpu_->ImageIndex(slot);
-        const VrmImage& source = doc.images[static_cast<std::size_t>(image)];
-        auto decoded = std::make_shared<DecodedImage>(cpu_->TakeImage(slot));
-        std::string error = decoded->error;
-        if (error.empty() &&
-            (decoded->width != made.front().texture->Width() || decoded->height != made.front().texture->Height()))
-            error = "its pixels are " + std::to_string(decoded->width) + "x" + std::to_string(decoded->height) +
-                    ", not the " + std::to_string(made.front().texture->Width()) + "x" +
-                    std::to_string(made.front().texture->Height()) + " its header gives";
         for (const AheadTexture& a : made) {
             if (error.empty()) try {
-                    a.texture->Fill(LevelsOf(*decoded, a.texture->MipLevels()), decoded);
+                    const auto levels = LevelsOf(*decoded, a.texture->MipLevels());
+                    if (levels.size() != std::size_t(a.texture->MipLevels()))
+                        throw std::invalid_argument("its smaller levels were not made");
+                    if (levels.size() > 1) a.texture->Fill(1, std::span(levels).subspan(1), decoded);
                     filling_.push_back(a.texture);
                     continue;
                 } catch (const std::invalid_argument& e) {
@@ -525,11 +542,13 @@ void AvatarBuild::FillTexturesAhead() {
             // A texture without its pixels samples white.
             a.texture->Destroy();
         }
-        if (!error.empty())
-            Engine::Log::Warning(Describe("image", std::size_t(image), source.name) + ": " + error +
-                                 "; the materials using it sample white instead");
+        if (!error.empty()) {
+            const int image = cpu_->ImageIndex(slot);
+            Engine::Log::Warning(Describe("image", std::size_t(image), doc.images[std::size_t(image)].name) + ": " +
+                                 error + "; the materials using it sample white instead");
+        }
         // The upload thread holds the picture while it writes; the last reference goes on a worker.
-        runtime_.Service<Engine::WorkerPool>().Submit([image = std::move(decoded)] {});
+        if (decoded) runtime_.Service<Engine::WorkerPool>().Submit([image = std::move(decoded)] {});
     }
 }
 

@@ -103,6 +103,7 @@ private:
         std::vector<std::size_t> textures; // slots of BuiltAssets::textures it serves
     };
     std::vector<std::vector<AheadTexture>> ahead_;            // by image slot; empty where the header was unreadable
+    std::vector<bool> levelZeroGiven_;                        // by image slot
     std::vector<std::shared_ptr<Engine::Texture2D>> filling_; // pixels written on the upload thread
 
     std::vector<bool> imageDone_;

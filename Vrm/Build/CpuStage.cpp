@@ -92,25 +92,27 @@ void CpuStage::DecodeOne(std::size_t slot) {
 
 void CpuStage::FinishImage(std::size_t slot, DecodedImage decoded) {
     ImageSlot& s = *images_[slot];
-    s.result = std::move(decoded);
-    if (s.result.error.empty() && cancelled_.load()) {
-        s.result = {};
-        s.result.error = "cancelled";
-    } else if (s.result.error.empty()) {
+    DecodedImage& result = *s.result;
+    result = std::move(decoded);
+    if (result.error.empty() && cancelled_.load()) {
+        result = {};
+        result.error = "cancelled";
+    } else if (result.error.empty()) {
         WorkTimer timer(workerNanos_);
+        if (s.job.redFrom > 0 && s.job.redFrom < 4) {
+            std::uint8_t* p = result.pixels.get();
+            const std::size_t n = static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height);
+            for (std::size_t i = 0; i < n; ++i) p[i * 4] = p[i * 4 + std::size_t(s.job.redFrom)];
+        }
+        // Level 0 can be written while the smaller levels are made from it.
+        s.pixelsReady.store(true, std::memory_order_release);
         try {
-            if (s.job.redFrom > 0 && s.job.redFrom < 4) {
-                std::uint8_t* p = s.result.pixels.get();
-                const std::size_t n =
-                    static_cast<std::size_t>(s.result.width) * static_cast<std::size_t>(s.result.height);
-                for (std::size_t i = 0; i < n; ++i) p[i * 4] = p[i * 4 + std::size_t(s.job.redFrom)];
-            }
             if (s.job.mipmaps && !cancelled_.load())
-                s.result.mips = MakeMipChain(
-                    s.result.Rgba(), s.result.width, s.result.height, s.job.srgb,
+                result.mips = MakeMipChain(
+                    result.Rgba(), result.width, result.height, s.job.srgb,
                     [this](int count, const std::function<void(int)>& body) { pool_->ForEach(count, body); });
         } catch (const std::exception& e) {
-            s.result.error = e.what(); // out of memory for the pixels
+            result.error = e.what(); // out of memory for the pixels
         }
     }
     s.ready.store(true, std::memory_order_release);

@@ -46,7 +46,12 @@ public:
     int ImageIndex(std::size_t slot) const { return images_[slot]->job.image; }
     bool ImageWantsMipmaps(std::size_t slot) const { return images_[slot]->job.mipmaps; }
     bool ImageReady(std::size_t slot) const { return images_[slot]->ready.load(std::memory_order_acquire); }
-    DecodedImage TakeImage(std::size_t slot) { return std::move(images_[slot]->result); }
+    std::shared_ptr<DecodedImage> TakeImage(std::size_t slot) { return std::move(images_[slot]->result); }
+    // The decoded pixels (level 0) of an image that decoded, before its mip levels are made: they
+    // change no more, and a shared picture keeps them alive; its other members (mips, error) are
+    // read only once ImageReady.
+    bool ImagePixelsReady(std::size_t slot) const { return images_[slot]->pixelsReady.load(std::memory_order_acquire); }
+    std::shared_ptr<const DecodedImage> ImagePixels(std::size_t slot) const { return images_[slot]->result; }
 
     bool MeshReady(std::size_t slot) const { return meshes_[slot]->ready.load(std::memory_order_acquire); }
     // The error text is empty on success.
@@ -58,7 +63,8 @@ public:
 private:
     struct ImageSlot {
         ImageJob job;
-        DecodedImage result;
+        std::shared_ptr<DecodedImage> result = std::make_shared<DecodedImage>();
+        std::atomic<bool> pixelsReady{false};
         std::atomic<bool> ready{false};
     };
     struct MeshSlot {

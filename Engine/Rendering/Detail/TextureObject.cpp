@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -18,32 +19,44 @@ void MakeStorage(int width, int height, int count, bool srgb) {
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, count > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
 }
-
-// Every level of the bound texture's storage from its pixels.
-void WritePixels(int width, int height, const std::vector<const std::uint8_t*>& levels) {
-    for (std::size_t level = 0; level < levels.size(); ++level)
-        GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, std::max(1, width >> level),
-                                std::max(1, height >> level), GL_RGBA, GL_UNSIGNED_BYTE, levels[level]));
-}
 } // namespace
 
+// Levels [first, first + levels.size()) of the pixels, kept alive by `owner`.
+struct TextureObject::Part {
+    int first = 0;
+    std::vector<const std::uint8_t*> levels;
+    std::shared_ptr<const void> owner;
+
+    // Into the bound texture's storage.
+    void Write(int width, int height) const {
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const int level = first + static_cast<int>(i);
+            GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, std::max(1, width >> level),
+                                    std::max(1, height >> level), GL_RGBA, GL_UNSIGNED_BYTE, levels[i]));
+        }
+    }
+};
+
 // What the main thread and the upload thread share of one background texture: its storage made
-// (`allocated`), then its pixels written (`done`), by one job or, for MakeAhead, by two.
+// (`allocated`), then its pixels written a part at a time (`writing`), one part in flight at once.
 struct TextureObject::Background {
     GLuint name = 0;
     int width = 0, height = 0, levelCount = 1;
     bool srgb = false;
-    bool ahead = false;   // made by MakeAhead: bindable before its pixels
-    bool filling = false; // main thread: Fill was called
-    std::vector<const std::uint8_t*> levels;
-    std::shared_ptr<const void> owner;
+    bool ahead = false; // made by MakeAhead: bindable before its pixels
+    std::weak_ptr<DeviceCore> core;
+    // Main thread only.
+    std::deque<Part> pending; // given, not yet handed to the upload thread
+    int levelsGiven = 0;
+    // The part the upload thread writes while `writing`; the main thread's again after.
+    Part current;
     std::mutex mutex;
     bool cancelled = false; // under the mutex: the main thread freed the texture
     std::atomic<bool> allocated{false};
-    std::atomic<bool> done{false};
+    std::atomic<bool> writing{false};
     // Done without a context: the main thread does that part.
     std::atomic<bool> allocationLeftToMain{false};
-    std::atomic<bool> writeLeftToMain{false};
+    std::atomic<bool> partLeftToMain{false};
 
     // On the upload thread: binds the texture unless the main thread freed it (bound, the
     // object outlives a deletion there until it is unbound).
@@ -57,6 +70,19 @@ struct TextureObject::Background {
         glBindTexture(GL_TEXTURE_2D, 0);
         // Complete before the main context may use it, as sharing between contexts asks.
         glFinish();
+    }
+    // On the upload thread: the current part, or, without a context, a note to the main thread.
+    void WriteCurrent(bool contextCurrent) {
+        if (!contextCurrent) {
+            partLeftToMain.store(true);
+        } else {
+            if (Bind()) {
+                current.Write(width, height);
+                Unbind();
+            }
+            current.owner.reset();
+        }
+        writing.store(false, std::memory_order_release);
     }
 };
 
@@ -103,24 +129,17 @@ std::unique_ptr<TextureObject> TextureObject::MakeInBackground(DeviceCore& core,
     b->name = t->texture_.Name();
     b->width = width;
     b->height = height;
-    b->levelCount = static_cast<int>(levels.size());
+    b->levelCount = b->levelsGiven = static_cast<int>(levels.size());
     b->srgb = srgb;
-    b->levels = std::move(levels);
-    b->owner = std::move(owner);
-    b->filling = true;
+    b->core = core.weak_from_this();
+    b->current = {0, std::move(levels), std::move(owner)};
+    b->writing.store(true);
     t->background_ = b;
     uploads.Submit([b](bool contextCurrent) {
-        if (!contextCurrent) {
-            b->allocationLeftToMain.store(true);
-            b->writeLeftToMain.store(true);
-        } else if (b->Bind()) {
-            MakeStorage(b->width, b->height, b->levelCount, b->srgb);
-            WritePixels(b->width, b->height, b->levels);
-            Background::Unbind();
-            b->owner.reset();
-        }
+        if (!contextCurrent) b->allocationLeftToMain.store(true);
+        else if (b->Bind()) MakeStorage(b->width, b->height, b->levelCount, b->srgb); // stays bound for the write
         b->allocated.store(true, std::memory_order_release);
-        b->done.store(true, std::memory_order_release);
+        b->WriteCurrent(contextCurrent);
     });
     return t;
 }
@@ -135,6 +154,7 @@ std::unique_ptr<TextureObject> TextureObject::MakeAhead(DeviceCore& core, Upload
     b->levelCount = levels;
     b->srgb = srgb;
     b->ahead = true;
+    b->core = core.weak_from_this();
     t->background_ = b;
     uploads.Submit([b](bool contextCurrent) {
         if (!contextCurrent) {
@@ -148,29 +168,19 @@ std::unique_ptr<TextureObject> TextureObject::MakeAhead(DeviceCore& core, Upload
     return t;
 }
 
-void TextureObject::Fill(UploadQueue& uploads, std::vector<const std::uint8_t*> levels,
-                         std::shared_ptr<const void> owner) {
-    const std::shared_ptr<Background> b = background_;
-    if (!b || !b->ahead || b->filling) throw std::logic_error("the texture was not made to be filled later");
-    if (!Allocated()) throw std::logic_error("the texture's storage is still being made on the upload thread");
-    b->filling = true;
-    b->levels = std::move(levels);
-    b->owner = std::move(owner);
-    uploads.Submit([b](bool contextCurrent) {
-        if (!contextCurrent) {
-            b->writeLeftToMain.store(true);
-        } else if (b->Bind()) {
-            WritePixels(b->width, b->height, b->levels);
-            Background::Unbind();
-            b->owner.reset();
-        }
-        b->done.store(true, std::memory_order_release);
-    });
+void TextureObject::Fill(int first, std::vector<const std::uint8_t*> levels, std::shared_ptr<const void> owner) {
+    Background* b = background_.get();
+    if (!b || !b->ahead) throw std::logic_error("the texture was not made to be filled later");
+    if (first != b->levelsGiven || levels.empty() || first + static_cast<int>(levels.size()) > b->levelCount)
+        throw std::logic_error("mip levels are given in order, each once");
+    b->levelsGiven += static_cast<int>(levels.size());
+    b->pending.push_back({first, std::move(levels), std::move(owner)});
+    (void)Written();
 }
 
 bool TextureObject::Allocated() const {
     if (!background_) return true;
-    const Background& b = *background_;
+    Background& b = *background_;
     if (!b.allocated.load(std::memory_order_acquire)) return false;
     if (b.allocationLeftToMain.load() && texture_) {
         DeviceCore* core = DeviceCore::Current();
@@ -178,27 +188,42 @@ bool TextureObject::Allocated() const {
         core->state.EnsureBaseline();
         core->state.BindTexture(UnitUpload, texture_.Name());
         MakeStorage(b.width, b.height, b.levelCount, b.srgb);
-        background_->allocationLeftToMain.store(false);
+        b.allocationLeftToMain.store(false);
     }
     return true;
 }
 
+bool TextureObject::Written() const {
+    Background& b = *background_;
+    if (!Allocated() || b.writing.load(std::memory_order_acquire)) return false;
+    if (b.partLeftToMain.load() && texture_) {
+        DeviceCore* core = DeviceCore::Current();
+        if (!core) return false;
+        core->state.EnsureBaseline();
+        core->state.BindTexture(UnitUpload, texture_.Name());
+        b.current.Write(b.width, b.height);
+        b.partLeftToMain.store(false);
+    }
+    b.current = {};
+    if (b.pending.empty()) return b.levelsGiven == b.levelCount;
+    const std::shared_ptr<DeviceCore> core = b.core.lock();
+    UploadQueue* uploads = core ? core->Uploads() : nullptr;
+    if (!uploads) return false;
+    b.current = std::move(b.pending.front());
+    b.pending.pop_front();
+    b.writing.store(true);
+    uploads->Submit([keep = background_](bool contextCurrent) { keep->WriteCurrent(contextCurrent); });
+    return false;
+}
+
 bool TextureObject::Bindable() const { return background_ && background_->ahead ? Allocated() : Ready(); }
 
-bool TextureObject::AwaitsFill() const { return background_ && background_->ahead && !background_->filling; }
+bool TextureObject::FillsLater() const { return background_ && background_->ahead; }
 
 bool TextureObject::Ready() const {
     if (!background_) return true;
-    if (!background_->filling || !background_->done.load(std::memory_order_acquire)) return false;
-    if (!Allocated()) return false; // storage left to the main thread, which has no device now
-    const std::shared_ptr<Background> b = std::exchange(background_, nullptr);
-    if (b->writeLeftToMain.load() && texture_) {
-        DeviceCore* core = DeviceCore::Current();
-        if (!core) return true;
-        core->state.EnsureBaseline();
-        core->state.BindTexture(UnitUpload, texture_.Name());
-        WritePixels(b->width, b->height, b->levels);
-    }
+    if (!Written()) return false;
+    background_.reset();
     return true;
 }
 

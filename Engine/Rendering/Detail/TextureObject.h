@@ -28,12 +28,13 @@ public:
                                                            std::vector<const std::uint8_t*> levels,
                                                            std::shared_ptr<const void> owner);
     // Immutable storage of `levels` levels made on the upload thread, the pixels given later to
-    // Fill. Bindable() once the storage is made; Ready() once Fill's write is complete.
+    // Fill. Bindable() once the storage is made; Ready() once every level is written.
     static std::unique_ptr<TextureObject> MakeAhead(DeviceCore& core, UploadQueue& uploads, int width, int height,
                                                     int levels, bool srgb);
-    // Once Bindable(): every level (`levels` pointers, checked by the caller, kept alive by
-    // `owner`) written on the upload thread.
-    void Fill(UploadQueue& uploads, std::vector<const std::uint8_t*> levels, std::shared_ptr<const void> owner);
+    // Levels [first, first + levels.size()) (pointers checked by the caller, kept alive by
+    // `owner`), given in order, written on the upload thread one part after the other as the
+    // main thread's Ready() calls find the one before complete.
+    void Fill(int first, std::vector<const std::uint8_t*> levels, std::shared_ptr<const void> owner);
     ~TextureObject();
 
     // Writes rows [y, y + rows) of `level` (checked by the caller) on the current device.
@@ -44,8 +45,8 @@ public:
     // Whether the main context may bind it: its storage exists (for a MakeAhead texture, with its
     // content undefined until Ready()).
     bool Bindable() const;
-    // Made by MakeAhead and not yet given its pixels.
-    bool AwaitsFill() const;
+    // Made by MakeAhead, and not yet complete.
+    bool FillsLater() const;
 
     GLuint Name() const { return texture_.Name(); }
     explicit operator bool() const { return static_cast<bool>(texture_); }
@@ -54,9 +55,12 @@ public:
     void Reset();
 
 private:
+    struct Part;
     struct Background;
     // The storage exists (made here now where the upload thread had no context).
     bool Allocated() const;
+    // Every level written; hands the next part given to the upload thread when the one before is.
+    bool Written() const;
     TextureObject(DeviceCore& core, int width, int height, bool srgb, bool bind = true);
 
     GlObject texture_;

@@ -8,7 +8,9 @@
 #include "Engine/Rendering/Detail/MsaaBuffer.h"
 #include "Engine/Rendering/Detail/RenderLists.h"
 #include "Engine/Rendering/Detail/ShaderLibrary.h"
+#include "Engine/Rendering/Detail/UploadQueue.h"
 #include "Engine/Rendering/GraphicsDevice.h"
+#include "Engine/Rendering/Material.h"
 #include "Engine/Rendering/Mesh.h"
 #include "Engine/Rendering/QualitySettings.h"
 #include "Engine/Rendering/RenderTexture.h"
@@ -114,6 +116,32 @@ void InstallState(Runtime& runtime, GraphicsDevice& device, bool prepareOnly) {
     runtime.AddSystem(FramePhase::Render, [rt, state] { RenderFrame(*rt, *state); });
 }
 
+// Calls `use` with each material of the renderer and how its draws use them, as a draw decides.
+template <class Use> void ForEachMaterial(const Renderer& renderer, Use use) {
+    const Mesh* mesh = renderer.GetMesh().get();
+    if (!mesh) return;
+    const auto* skin = dynamic_cast<const SkinnedMeshRenderer*>(&renderer);
+    const bool skinned = skin && !skin->Bones().empty() && mesh->IsSkinned() && !mesh->BindPoses().empty();
+    for (const auto& material : renderer.Materials())
+        if (material) use(*material, skinned, !mesh->Tangents().empty());
+}
+
+// The warm-up without a render system to draw: its one piece compiles the programs, once none
+// of them links in the background any more.
+WarmUpProgress CompileAsTheOnlyPiece(const Renderer& renderer, std::size_t& cursor) {
+    if (cursor > 0) return WarmUpProgress::Done;
+    if (GraphicsDevice* device = GraphicsDevice::Current()) {
+        bool linking = false;
+        ForEachMaterial(renderer, [&](const Material& material, bool skinned, bool hasTangents) {
+            linking = linking || device->Core().shaders->Linking(material, skinned, hasTangents);
+        });
+        if (linking) return WarmUpProgress::Waiting;
+    }
+    ++cursor;
+    RenderSystem::CompilePrograms(renderer);
+    return WarmUpProgress::More;
+}
+
 } // namespace
 
 void RenderSystem::Install(Runtime& runtime, GraphicsDevice& device) { InstallState(runtime, device, false); }
@@ -129,24 +157,35 @@ std::size_t RenderSystem::LastFrameDrawCalls(Runtime& runtime) {
 
 int RenderSystem::CompilePrograms(const Renderer& renderer) {
     GraphicsDevice* device = GraphicsDevice::Current();
-    const Mesh* mesh = renderer.GetMesh().get();
-    if (!device || !mesh) return 0;
-    const auto* skin = dynamic_cast<const SkinnedMeshRenderer*>(&renderer);
-    const bool skinned = skin && !skin->Bones().empty();
+    if (!device) return 0;
     int made = 0;
-    for (const auto& material : renderer.Materials())
-        if (material) made += device->Core().shaders->WarmUp(*material, skinned, !mesh->Tangents().empty());
+    ForEachMaterial(renderer, [&](const Material& material, bool skinned, bool hasTangents) {
+        made += device->Core().shaders->WarmUp(material, skinned, hasTangents);
+    });
     return made;
 }
 
-bool RenderSystem::WarmUpNext(Runtime& runtime, Renderer& renderer, std::size_t& cursor) {
+int RenderSystem::CompileProgramsInBackground(Runtime& runtime, const Renderer& renderer) {
+    const auto& state = runtime.Service<std::shared_ptr<RenderState>>();
+    std::shared_ptr<Detail::DeviceCore> core = state ? state->core.lock() : nullptr;
+    if (!state)
+        if (GraphicsDevice* device = GraphicsDevice::Current()) core = device->Core().shared_from_this();
+    if (!core || !core->device) return 0;
+    Detail::UploadQueue* uploads = core->Uploads();
+    if (!uploads) return 0;
+    // The program objects are named on this context.
+    core->device->MakeCurrent();
+    int submitted = 0;
+    ForEachMaterial(renderer, [&](const Material& material, bool skinned, bool hasTangents) {
+        submitted += core->shaders->LinkInBackground(*uploads, material, skinned, hasTangents);
+    });
+    return submitted;
+}
+
+WarmUpProgress RenderSystem::WarmUpNext(Runtime& runtime, Renderer& renderer, std::size_t& cursor) {
     const auto& state = runtime.Service<std::shared_ptr<RenderState>>();
     const auto core = state ? state->core.lock() : nullptr;
-    if (!core || !core->device || state->prepareOnly) {
-        if (cursor++ > 0) return false;
-        CompilePrograms(renderer);
-        return true;
-    }
+    if (!core || !core->device || state->prepareOnly) return CompileAsTheOnlyPiece(renderer, cursor);
     core->device->MakeCurrent();
     core->state.EnsureBaseline();
     // The driver's program for a draw depends on the target's formats: those of a camera's.
@@ -158,25 +197,22 @@ bool RenderSystem::WarmUpNext(Runtime& runtime, Renderer& renderer, std::size_t&
         }
     constexpr int size = 4;
     const std::size_t parts = Detail::ForwardRenderer::WarmUpParts;
+    auto piece = [&](GLuint framebuffer) {
+        const WarmUpProgress progress =
+            state->renderer->WarmUp(renderer, cursor / parts, cursor % parts, framebuffer, size, size);
+        if (progress != WarmUpProgress::Waiting) ++cursor;
+        return progress;
+    };
     // With multisampling the cameras draw into a multisampled buffer of their own: so does this.
     const int samples = std::min(QualitySettings::Of(runtime).Current().msaaSamples, core->maxSamples);
     if (samples > 1) {
         if (!state->warmUpMsaa) state->warmUpMsaa = std::make_unique<Detail::MsaaBuffer>();
-        if (const GLuint framebuffer = state->warmUpMsaa->Ensure(*core, size, size, samples)) {
-            const std::size_t piece = cursor++;
-            return state->renderer->WarmUp(renderer, piece / parts, piece % parts, framebuffer, size, size);
-        }
+        if (const GLuint framebuffer = state->warmUpMsaa->Ensure(*core, size, size, samples)) return piece(framebuffer);
     }
     if (!state->warmUpTarget || state->warmUpTarget->DepthBits() != depthBits)
         state->warmUpTarget = std::make_unique<RenderTexture>(size, size, depthBits);
-    if (!state->warmUpTarget->Create()) {
-        if (cursor++ > 0) return false;
-        CompilePrograms(renderer);
-        return true;
-    }
-    const std::size_t piece = cursor++;
-    return state->renderer->WarmUp(renderer, piece / parts, piece % parts, state->warmUpTarget->FramebufferName(), size,
-                                   size);
+    if (!state->warmUpTarget->Create()) return CompileAsTheOnlyPiece(renderer, cursor);
+    return piece(state->warmUpTarget->FramebufferName());
 }
 
 } // namespace Engine

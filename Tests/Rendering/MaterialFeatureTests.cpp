@@ -511,7 +511,7 @@ TEST_F(MaterialRenderingTest, WarmUpDrawsAheadOffScreen) {
 
         std::size_t cursor = 0;
         int pieces = 0;
-        while (RenderSystem::WarmUpNext(*runtime, r, cursor)) ASSERT_LT(++pieces, 100);
+        while (RenderSystem::WarmUpNext(*runtime, r, cursor) != WarmUpProgress::Done) ASSERT_LT(++pieces, 100);
         EXPECT_GT(pieces, 1);
         EXPECT_EQ(WarmUpShaders(*material, false, false), 0);
         EXPECT_EQ(Read(camera).rgba, before.rgba);

@@ -237,6 +237,10 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
             MakeComponents();
             for (auto* renderer : assets_.root->GetComponentsInChildren<Engine::Renderer>(true))
                 programsToCompile_.emplace_back(renderer);
+            // Linked on the upload thread meanwhile, those warmed first (the list's back) first.
+            for (auto it = programsToCompile_.rbegin(); it != programsToCompile_.rend(); ++it)
+                if (Engine::Renderer* renderer = it->Get())
+                    Engine::RenderSystem::CompileProgramsInBackground(runtime_, *renderer);
             phase_ = Phase::Programs;
             break;
         case Phase::Programs:
@@ -262,7 +266,15 @@ bool AvatarBuild::StepPrograms(Clock::time_point deadline) {
         const auto start = Clock::now();
         if (start >= deadline || (spread_ && start - stepStart_ > LargeAllocationLead)) return false;
         Engine::Renderer* renderer = programsToCompile_.back().Get();
-        if (renderer && Engine::RenderSystem::WarmUpNext(runtime_, *renderer, warmUpCursor_)) {
+        const auto progress = renderer ? Engine::RenderSystem::WarmUpNext(runtime_, *renderer, warmUpCursor_)
+                                       : Engine::WarmUpProgress::Done;
+        if (progress == Engine::WarmUpProgress::Waiting) {
+            // A program still links on the upload thread: a later step comes back for it.
+            if (spread_) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
+        }
+        if (progress == Engine::WarmUpProgress::More) {
             if (spread_ && Clock::now() - start > LargeAllocationLead) return false;
             continue;
         }

@@ -161,20 +161,22 @@ void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int
     if (drawTarget != framebuffer) msaa_.Resolve(core_, framebuffer);
 }
 
-bool ForwardRenderer::WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width,
-                             int height) {
+WarmUpProgress ForwardRenderer::WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width,
+                                       int height) {
     DrawData data;
-    if (!PrepareDraw(core_, renderer, data)) return false;
+    if (!PrepareDraw(core_, renderer, data)) return WarmUpProgress::Done;
     const auto& subMeshes = data.mesh->SubMeshes();
-    if (subMesh >= subMeshes.size()) return false;
-    if (part == 0 || subMeshes[subMesh].indexCount == 0) return true;
+    if (subMesh >= subMeshes.size()) return WarmUpProgress::Done;
+    if (part == 0 || subMeshes[subMesh].indexCount == 0) return WarmUpProgress::More;
     const Material* m = renderer.MaterialFor(static_cast<int>(subMesh));
     if (!m) m = &defaultMaterial_;
     const bool outline = part == 2 || part == 4;
-    if (outline && !HasOutline(*m)) return true;
+    if (outline && !HasOutline(*m)) return WarmUpProgress::More;
     if (part <= 2) {
-        core_.shaders->Get(VariantFor(*m, data.boneTexture != 0, !data.mesh->Tangents().empty(), outline));
-        return true;
+        const ProgramVariant variant = VariantFor(*m, data.boneTexture != 0, !data.mesh->Tangents().empty(), outline);
+        if (core_.shaders->Linking(variant)) return WarmUpProgress::Waiting;
+        core_.shaders->Get(variant);
+        return WarmUpProgress::More;
     }
     core_.state.BindFramebuffer(framebuffer);
     core_.state.Viewport(0, 0, width, height);
@@ -185,7 +187,7 @@ bool ForwardRenderer::WarmUp(Renderer& renderer, std::size_t subMesh, std::size_
     // large submesh would cost a frame's vertex work here for nothing.
     const std::uint32_t count = std::min<std::uint32_t>(subMeshes[subMesh].indexCount, 3);
     Draw({&data, m, subMeshes[subMesh].indexStart, count, m->RenderQueue(), 0.0f, 0}, outline);
-    return true;
+    return WarmUpProgress::More;
 }
 
 void ForwardRenderer::SetCameraUniforms(ShaderProgram& p) {

@@ -6,6 +6,7 @@
 #include "Engine/Rendering/Detail/ShaderLibrary.h"
 #include "Engine/Rendering/Detail/UiRenderer.h"
 #include "Engine/Rendering/Material.h"
+#include "Engine/Rendering/RenderSystem.h"
 
 #include <array>
 #include <cstdint>
@@ -40,11 +41,12 @@ public:
     // The pieces of the renderer's first draw, done ahead so that its first frame leaves the
     // driver nothing to do (a driver finishes a program for the state of its first draw):
     // WarmUpParts per submesh; part 0 prepares the renderer as a frame would (morph copy, skin
-    // matrices), 1 and 2 compile its programs (surface, outline), 3 and 4 draw a triangle of it with
-    // them into `framebuffer`. The outline parts do nothing for a material without one (whatever
-    // the quality level, which can turn outlines on later). False when there is no such submesh.
+    // matrices), 1 and 2 compile its programs (surface, outline; Waiting while one links in the
+    // background), 3 and 4 draw a triangle of it with them into `framebuffer`. The outline parts
+    // do nothing for a material without one (whatever the quality level, which can turn outlines
+    // on later). Done when there is no such submesh.
     static constexpr std::size_t WarmUpParts = 5;
-    bool WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width, int height);
+    WarmUpProgress WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width, int height);
 
     std::size_t DrawCalls() const { return drawCalls_; }
 

@@ -20,22 +20,10 @@ GlObject GlObject::Make(DeviceCore& core, GlObjectKind kind, bool deviceOwned) {
     case GlObjectKind::Renderbuffer: GL_CALL(glGenRenderbuffers(1, &o.name_)); break;
     case GlObjectKind::Sampler: GL_CALL(glGenSamplers(1, &o.name_)); break;
     case GlObjectKind::Program: o.name_ = GL_RESULT(glCreateProgram()); break;
-    case GlObjectKind::Shader: throw GraphicsDeviceError("shaders are made with MakeShader");
+    case GlObjectKind::Shader: throw GraphicsDeviceError("shaders are not kept as objects");
     }
     if (o.name_ == 0) throw GraphicsDeviceError("GL could not make a " + std::string(ToString(kind)));
     core.Count(kind, deviceOwned, +1);
-    return o;
-}
-
-GlObject GlObject::MakeShader(DeviceCore& core, GLenum type) {
-    core.EnsureCurrent();
-    GlObject o;
-    o.core_ = core.weak_from_this();
-    o.kind_ = GlObjectKind::Shader;
-    o.deviceOwned_ = true;
-    o.name_ = GL_RESULT(glCreateShader(type));
-    if (o.name_ == 0) throw GraphicsDeviceError("GL could not make a shader");
-    core.Count(GlObjectKind::Shader, true, +1);
     return o;
 }
 

@@ -14,10 +14,9 @@ struct DeviceCore;
 class GlObject {
 public:
     GlObject() = default;
-    // glGen* / glCreateProgram for the kind. Device-owned objects are caches of the device and
-    // are not reported as live resources.
+    // glGen* / glCreateProgram for the kind; not shaders, which live only while a program links.
+    // Device-owned objects are caches of the device and are not reported as live resources.
     static GlObject Make(DeviceCore& core, GlObjectKind kind, bool deviceOwned = false);
-    static GlObject MakeShader(DeviceCore& core, GLenum type);
     ~GlObject() { Reset(); }
     GlObject(GlObject&& other) noexcept { *this = std::move(other); }
     GlObject& operator=(GlObject&& other) noexcept;

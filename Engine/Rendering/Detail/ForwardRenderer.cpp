@@ -161,8 +161,8 @@ void ForwardRenderer::RenderCamera(const Camera& camera, GLuint framebuffer, int
     if (drawTarget != framebuffer) msaa_.Resolve(core_, framebuffer);
 }
 
-WarmUpProgress ForwardRenderer::WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width,
-                                       int height) {
+WarmUpProgress ForwardRenderer::WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer,
+                                       int width, int height) {
     DrawData data;
     if (!PrepareDraw(core_, renderer, data)) return WarmUpProgress::Done;
     const auto& subMeshes = data.mesh->SubMeshes();

@@ -46,7 +46,8 @@ public:
     // do nothing for a material without one (whatever the quality level, which can turn outlines
     // on later). Done when there is no such submesh.
     static constexpr std::size_t WarmUpParts = 5;
-    WarmUpProgress WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width, int height);
+    WarmUpProgress WarmUp(Renderer& renderer, std::size_t subMesh, std::size_t part, GLuint framebuffer, int width,
+                          int height);
 
     std::size_t DrawCalls() const { return drawCalls_; }
 

@@ -15,10 +15,8 @@ template <class Use> void ForEachVariant(const Material& material, bool skinned,
 ShaderProgram& ShaderLibrary::Get(ProgramVariant variant) {
     auto& slot = programs_[variant.Key()];
     try {
-        if (!slot)
-            slot = std::make_unique<ShaderProgram>(core_, variant);
-        else if (slot->Pending())
-            slot->Finish(core_);
+        if (!slot) slot = std::make_unique<ShaderProgram>(core_, variant);
+        else if (slot->Pending()) slot->Finish(core_);
     } catch (...) {
         programs_.erase(variant.Key());
         throw;

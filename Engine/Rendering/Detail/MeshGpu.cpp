@@ -19,6 +19,7 @@ namespace {
 template <class T> void Put(std::uint8_t* out, const T& value) { std::memcpy(out, &value, sizeof(T)); }
 const void* Offset(int bytes) { return reinterpret_cast<const void*>(static_cast<std::intptr_t>(bytes)); }
 constexpr std::size_t PositionBytes = 6 * sizeof(float);
+constexpr std::size_t FillBandBytes = std::size_t(256) << 10;
 } // namespace
 
 // What the main thread and the upload thread's jobs share of one background fill.
@@ -137,23 +138,23 @@ void MeshGpu::Layout::Interleave(const MeshArrays& a, int buffer, std::size_t fi
 }
 
 void MeshGpu::Layout::Fill(const MeshArrays& arrays, int buffer) const {
-    const std::size_t count = ElementCount(buffer), bytes = ElementBytes(buffer) * count;
+    const std::size_t size = ElementBytes(buffer), count = ElementCount(buffer);
     constexpr GLenum target = GL_COPY_WRITE_BUFFER;
     if (buffer == Indices) {
-        GL_CALL(glBufferData(target, static_cast<GLsizeiptr>(bytes), arrays.indices.data(), GL_STATIC_DRAW));
+        GL_CALL(glBufferData(target, static_cast<GLsizeiptr>(size * count), arrays.indices.data(), GL_STATIC_DRAW));
         return;
     }
-    GL_CALL(glBufferData(target, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW));
-    if (bytes == 0) return;
-    // Interleaved straight into the fresh storage, which nothing else uses yet.
-    if (void* out = GL_RESULT(glMapBufferRange(target, 0, static_cast<GLsizeiptr>(bytes),
-                                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT))) {
-        Interleave(arrays, buffer, 0, count, static_cast<std::uint8_t*>(out));
-        if (GL_RESULT(glUnmapBuffer(target)) == GL_TRUE) return;
+    // Interleaved a band at a time through a small copy that stays in the cache. Not mapped: a
+    // deletion in the main context would unmap the buffer under the writes.
+    GL_CALL(glBufferData(target, static_cast<GLsizeiptr>(size * count), nullptr, GL_STATIC_DRAW));
+    const std::size_t band = std::max<std::size_t>(1, FillBandBytes / size);
+    std::vector<std::uint8_t> scratch(std::min(band, count) * size);
+    for (std::size_t first = 0; first < count; first += band) {
+        const std::size_t n = std::min(band, count - first);
+        Interleave(arrays, buffer, first, n, scratch.data());
+        GL_CALL(glBufferSubData(target, static_cast<GLintptr>(first * size), static_cast<GLsizeiptr>(n * size),
+                                scratch.data()));
     }
-    std::vector<std::uint8_t> scratch(bytes);
-    Interleave(arrays, buffer, 0, count, scratch.data());
-    GL_CALL(glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), scratch.data()));
 }
 
 void MeshGpu::MakeVertexArray(DeviceCore& core) {

@@ -2,6 +2,7 @@
 
 #include "Engine/Platform/WorkerPool.h"
 #include "Vrm/Build/ImageDecodes.h"
+#include "Vrm/Build/MeshAssemblies.h"
 #include "Vrm/Parse/ParseGlb.h"
 
 namespace Vrm {
@@ -20,11 +21,15 @@ ParsedGlb ParsedGlb::Parse(std::span<const std::uint8_t> bytes, Engine::WorkerPo
             options.forEach = [decodeImagesOn](int count, const std::function<void(int)>& body) {
                 decodeImagesOn->ForEach(count, body);
             };
+            options.documentRead = [&] {
+                document->meshAssemblies = Build::MeshAssemblies::Start(*decodeImagesOn, document);
+            };
         }
         Vrm::ParseGlb(bytes, *document, options);
         parsed.document_ = std::move(document);
     } catch (...) {
         if (document->imageDecodes) document->imageDecodes->Cancel();
+        if (document->meshAssemblies) document->meshAssemblies->Cancel();
         parsed.failure_ = std::current_exception();
     }
     parsed.elapsed_ = Clock::now() - start;

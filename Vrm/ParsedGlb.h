@@ -19,8 +19,9 @@ struct VrmDocument;
 class ParsedGlb {
 public:
     // Safe on any thread; never throws (a bad file is held as the failure). With a pool, the
-    // images decode on it from the moment they have been read, while the rest is parsed, and
-    // the meshes decode on it side by side.
+    // images decode on it from the moment they have been read, while the rest is parsed, the
+    // meshes decode on it side by side, and the shown meshes are assembled on it from the moment
+    // the whole document has been read.
     static ParsedGlb Parse(std::span<const std::uint8_t> bytes, Engine::WorkerPool* decodeImagesOn = nullptr);
     // A failure that came before the parse (reading or decrypting the file).
     static ParsedGlb Failed(std::exception_ptr failure);

@@ -258,8 +258,8 @@ const std::vector<Bounds>& Mesh::BoneBounds() const {
     return boneBounds_;
 }
 
-const Detail::MorphSet& Mesh::Morphs() const {
-    if (!morphs_) morphs_ = std::make_unique<Detail::MorphSet>(*this);
+const Detail::MorphSet& Mesh::Morphs(WorkerPool* pool) const {
+    if (!morphs_) morphs_ = std::make_unique<Detail::MorphSet>(*this, pool);
     return *morphs_;
 }
 

@@ -14,6 +14,8 @@
 
 namespace Engine {
 
+class WorkerPool;
+
 namespace Detail {
 class MeshGpu;
 struct MorphSet;
@@ -132,8 +134,8 @@ public:
     // Per bone: the box of its weighted vertices in bone space (bindPose * position); boxes of
     // bones without vertices have negative extents.
     const std::vector<Bounds>& BoneBounds() const;
-    // Sparse morph deltas, built on first use.
-    const Detail::MorphSet& Morphs() const;
+    // Sparse morph deltas, built on first use (with the pool's free workers when given).
+    const Detail::MorphSet& Morphs(WorkerPool* pool = nullptr) const;
 
 private:
     void Changed();

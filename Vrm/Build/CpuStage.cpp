@@ -2,6 +2,7 @@
 
 #include "Engine/Platform/WorkerPool.h"
 #include "Vrm/Build/ImageDecodes.h"
+#include "Vrm/Build/MeshAssemblies.h"
 #include "Vrm/Build/MipChain.h"
 #include "Vrm/Parse/VrmDocument.h"
 
@@ -23,14 +24,6 @@ private:
     std::atomic<std::int64_t>& sum_;
     std::chrono::steady_clock::time_point start_;
 };
-
-// Whether a material that draws the mesh has a normal map, so it needs tangents.
-bool NormalMapped(const VrmDocument& doc, const VrmMesh& mesh) {
-    return std::any_of(mesh.primitives.begin(), mesh.primitives.end(), [&](const VrmPrimitive& p) {
-        return p.material >= 0 && static_cast<std::size_t>(p.material) < doc.materials.size() &&
-               doc.materials[static_cast<std::size_t>(p.material)].mtoon.normalTexture >= 0;
-    });
-}
 
 } // namespace
 
@@ -66,12 +59,22 @@ void CpuStage::Start(Engine::WorkerPool& pool) {
         pool.Submit([self, slot] { self->DecodeOne(slot); });
     }
     if (early) early->DropUnclaimed();
-    for (std::size_t slot = 0; slot < meshes_.size(); ++slot) pool.Submit([self, slot] { self->AssembleOne(slot); });
+    const auto& assembled = document_->meshAssemblies;
+    for (std::size_t slot = 0; slot < meshes_.size(); ++slot) {
+        const MeshJob& job = meshes_[slot]->job;
+        if (assembled && assembled->Claim(job.mesh, job.skin, [self, slot](AssembledMesh mesh, std::string error) {
+                self->FinishMesh(slot, std::move(mesh), std::move(error));
+            }))
+            continue;
+        pool.Submit([self, slot] { self->AssembleOne(slot); });
+    }
+    if (assembled) assembled->DropUnclaimed();
 }
 
 void CpuStage::Cancel() {
     cancelled_.store(true);
     if (document_->imageDecodes) document_->imageDecodes->Cancel();
+    if (document_->meshAssemblies) document_->meshAssemblies->Cancel();
 }
 
 void CpuStage::DecodeOne(std::size_t slot) {
@@ -119,20 +122,33 @@ void CpuStage::FinishImage(std::size_t slot, DecodedImage decoded) {
 }
 
 void CpuStage::AssembleOne(std::size_t slot) {
-    MeshSlot& s = *meshes_[slot];
+    AssembledMesh result;
+    std::string error;
     if (cancelled_.load()) {
-        s.error = "cancelled";
+        error = "cancelled";
     } else {
         WorkTimer timer(workerNanos_);
         try {
-            const VrmSkin* skin = s.job.skin >= 0 ? &document_->skins[static_cast<std::size_t>(s.job.skin)] : nullptr;
-            const VrmMesh& mesh = document_->meshes[static_cast<std::size_t>(s.job.mesh)];
-            s.result = AssembleMesh(mesh, skin, NormalMapped(*document_, mesh));
+            const MeshJob& job = meshes_[slot]->job;
+            result = AssembleMesh(*document_, job.mesh, job.skin, pool_);
         } catch (const std::exception& e) {
-            s.error = e.what();
+            result = {};
+            error = e.what();
         } catch (...) {
-            s.error = "unknown failure";
+            result = {};
+            error = "unknown failure";
         }
+    }
+    FinishMesh(slot, std::move(result), std::move(error));
+}
+
+void CpuStage::FinishMesh(std::size_t slot, AssembledMesh mesh, std::string error) {
+    MeshSlot& s = *meshes_[slot];
+    s.result = std::move(mesh);
+    s.error = std::move(error);
+    if (s.error.empty() && cancelled_.load()) {
+        s.result = {};
+        s.error = "cancelled";
     }
     s.ready.store(true, std::memory_order_release);
 }

@@ -19,9 +19,9 @@ struct VrmDocument;
 namespace Vrm::Build {
 
 // The worker half of a build: decodes images (and makes their mip levels) and assembles meshes on the pool, all at
-// once; an image whose decode the parse began is taken from there. Each result is handed over once through its slot;
-// the main thread polls the slots. The jobs hold the stage (and through it the document) until they end, so dropping it
-// is always safe.
+// once; an image whose decode the parse began, or a mesh whose assembly it began, is taken from there. Each result is
+// handed over once through its slot; the main thread polls the slots. The jobs hold the stage (and through it the
+// document) until they end, so dropping it is always safe.
 class CpuStage : public std::enable_shared_from_this<CpuStage> {
 public:
     struct ImageJob {
@@ -77,6 +77,7 @@ private:
     // The image's own work once its pixels are there: a mask's channel moved, the mip levels.
     void FinishImage(std::size_t slot, DecodedImage decoded);
     void AssembleOne(std::size_t slot);
+    void FinishMesh(std::size_t slot, AssembledMesh mesh, std::string error);
 
     std::shared_ptr<const VrmDocument> document_;
     Engine::WorkerPool* pool_ = nullptr; // from Start on

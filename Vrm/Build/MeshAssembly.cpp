@@ -1,10 +1,13 @@
 #include "Vrm/Build/MeshAssembly.h"
 
-#include "Vrm/Parse/VrmMesh.h"
-#include "Vrm/Parse/VrmSkin.h"
+#include "Vrm/Parse/VrmDocument.h"
 
+#include "Engine/Platform/WorkerPool.h"
 #include "Engine/Rendering/Mesh.h"
 
+#include <algorithm>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -41,15 +44,77 @@ template <class T> void Append(std::vector<T>& all, const std::vector<T>& part, 
     else all.insert(all.end(), part.begin(), part.end());
 }
 
+// One array of every vertex buffer joined, in a vector sized once: a fresh array's pages fault
+// in as it fills, and a vector that grows fills (and faults) twice.
+template <class T, class Get> std::vector<T> Join(const VrmMesh& mesh, std::size_t total, const T& fallback, Get part) {
+    std::vector<T> all;
+    all.reserve(total);
+    for (std::size_t d = 0; d < mesh.vertexData.size(); ++d)
+        Append(all, part(d), mesh.vertexData[d].positions.size(), fallback);
+    return all;
+}
+
 template <class Get> bool AnyHas(const VrmMesh& mesh, Get get) {
     for (const auto& v : mesh.vertexData)
         if (!get(v).empty()) return true;
     return false;
 }
 
+// Runs every task, on the pool's free workers beside this thread when there is a pool, and
+// rethrows the first failure once all have ended.
+void RunAll(const std::vector<std::function<void()>>& tasks, Engine::WorkerPool* pool) {
+    std::vector<std::exception_ptr> failures(tasks.size());
+    auto run = [&](int i) {
+        try {
+            tasks[static_cast<std::size_t>(i)]();
+        } catch (...) {
+            failures[static_cast<std::size_t>(i)] = std::current_exception();
+        }
+    };
+    if (pool) pool->ForEach(static_cast<int>(tasks.size()), run);
+    else
+        for (std::size_t i = 0; i < tasks.size(); ++i) run(static_cast<int>(i));
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+Engine::BlendShape JoinMorphTarget(const VrmMesh& source, std::size_t total, std::size_t t) {
+    Engine::BlendShape shape;
+    bool anyPositions = false, anyNormals = false;
+    for (const auto& v : source.vertexData) {
+        if (t >= v.morphTargets.size()) continue;
+        if (shape.name.empty()) shape.name = v.morphTargets[t].name;
+        anyPositions |= !v.morphTargets[t].positions.empty();
+        anyNormals |= !v.morphTargets[t].normals.empty();
+    }
+    static const std::vector<glm::vec3> none;
+    auto target = [&](std::size_t d) {
+        const auto& targets = source.vertexData[d].morphTargets;
+        return t < targets.size() ? &targets[t] : nullptr;
+    };
+    if (anyPositions)
+        shape.deltaPositions = Join(
+            source, total,
+            glm::vec3(0.0f), [&](std::size_t d) -> const auto& { return target(d) ? target(d)->positions : none; });
+    if (anyNormals)
+        shape.deltaNormals = Join(
+            source, total,
+            glm::vec3(0.0f), [&](std::size_t d) -> const auto& { return target(d) ? target(d)->normals : none; });
+    if (shape.name.empty()) shape.name = "morph" + std::to_string(t);
+    return shape;
+}
+
+// Whether a material that draws the mesh has a normal map, so it needs tangents.
+bool NormalMapped(const VrmDocument& doc, const VrmMesh& mesh) {
+    return std::any_of(mesh.primitives.begin(), mesh.primitives.end(), [&](const VrmPrimitive& p) {
+        return p.material >= 0 && static_cast<std::size_t>(p.material) < doc.materials.size() &&
+               doc.materials[static_cast<std::size_t>(p.material)].mtoon.normalTexture >= 0;
+    });
+}
+
 } // namespace
 
-AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped) {
+AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped, Engine::WorkerPool* pool) {
     std::vector<std::size_t> firstVertex;
     std::size_t total = 0;
     for (const auto& v : source.vertexData) {
@@ -57,6 +122,12 @@ AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool norm
         total += v.positions.size();
     }
     if (total > std::size_t(0xFFFFFFFFu)) throw std::invalid_argument("mesh " + source.name + " has too many vertices");
+    std::size_t indexCount = 0;
+    for (const VrmPrimitive& p : source.primitives) {
+        if (p.vertexData < 0 || static_cast<std::size_t>(p.vertexData) >= source.vertexData.size())
+            throw std::invalid_argument("a primitive of mesh " + source.name + " has no vertex buffer");
+        indexCount += p.indices.size();
+    }
 
     const bool hasNormals = AnyHas(
         source, [](const VrmVertexData& v) -> const auto& { return v.normals; });
@@ -69,26 +140,72 @@ AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool norm
     const bool skinned = skin && AnyHas(
                                      source, [](const VrmVertexData& v) -> const auto& { return v.weights; });
 
+    // Each array, the joined indices and each morph target is a task of its own: they read the
+    // source and write nothing they share.
     std::vector<glm::vec3> positions, normals;
     std::vector<glm::vec4> tangents, colors, weights;
     std::vector<glm::vec2> uv;
     std::vector<glm::u16vec4> joints;
-    positions.reserve(total);
-    for (std::size_t d = 0; d < source.vertexData.size(); ++d) {
-        const VrmVertexData& v = source.vertexData[d];
-        const std::size_t n = v.positions.size();
-        positions.insert(positions.end(), v.positions.begin(), v.positions.end());
-        if (hasNormals)
-            Append(normals, v.normals.empty() ? SmoothNormals(source, int(d)) : v.normals, n, glm::vec3(0, 1, 0));
-        if (hasTangents) Append(tangents, v.tangents, n, glm::vec4(1, 0, 0, 1));
-        if (hasUv) Append(uv, v.uv0, n, glm::vec2(0.0f));
-        if (hasColors) Append(colors, v.colors, n, glm::vec4(1.0f));
-        if (skinned) {
-            // A buffer without weights follows the skin's first joint.
-            Append(joints, v.joints.size() == n ? v.joints : std::vector<glm::u16vec4>{}, n, glm::u16vec4(0));
-            Append(weights, v.weights.size() == n ? v.weights : std::vector<glm::vec4>{}, n, glm::vec4(1, 0, 0, 0));
-        }
+    std::vector<std::uint32_t> indices;
+    std::vector<Engine::BlendShape> shapes(source.morphTargetCount);
+    std::vector<std::function<void()>> tasks;
+    const auto& vertexData = source.vertexData;
+    tasks.emplace_back([&] {
+        positions = Join(
+            source, total, glm::vec3(0.0f), [&](std::size_t d) -> const auto& { return vertexData[d].positions; });
+    });
+    if (hasNormals)
+        tasks.emplace_back([&] {
+            normals.reserve(total);
+            for (std::size_t d = 0; d < vertexData.size(); ++d)
+                Append(normals, vertexData[d].normals.empty() ? SmoothNormals(source, int(d)) : vertexData[d].normals,
+                       vertexData[d].positions.size(), glm::vec3(0, 1, 0));
+        });
+    if (hasTangents)
+        tasks.emplace_back([&] {
+            tangents = Join(
+                source, total,
+                glm::vec4(1, 0, 0, 1), [&](std::size_t d) -> const auto& { return vertexData[d].tangents; });
+        });
+    if (hasUv)
+        tasks.emplace_back([&] {
+            uv = Join(
+                source, total, glm::vec2(0.0f), [&](std::size_t d) -> const auto& { return vertexData[d].uv0; });
+        });
+    if (hasColors)
+        tasks.emplace_back([&] {
+            colors = Join(
+                source, total, glm::vec4(1.0f), [&](std::size_t d) -> const auto& { return vertexData[d].colors; });
+        });
+    if (skinned) {
+        // A buffer without weights follows the skin's first joint.
+        static const std::vector<glm::u16vec4> noJoints;
+        static const std::vector<glm::vec4> noWeights;
+        tasks.emplace_back([&] {
+            joints = Join(
+                source, total, glm::u16vec4(0), [&](std::size_t d) -> const auto& {
+                    const VrmVertexData& v = vertexData[d];
+                    return v.joints.size() == v.positions.size() ? v.joints : noJoints;
+                });
+        });
+        tasks.emplace_back([&] {
+            weights = Join(
+                source, total, glm::vec4(1, 0, 0, 0), [&](std::size_t d) -> const auto& {
+                    const VrmVertexData& v = vertexData[d];
+                    return v.weights.size() == v.positions.size() ? v.weights : noWeights;
+                });
+        });
     }
+    tasks.emplace_back([&] {
+        indices.reserve(indexCount);
+        for (const VrmPrimitive& p : source.primitives) {
+            const auto offset = static_cast<std::uint32_t>(firstVertex[static_cast<std::size_t>(p.vertexData)]);
+            for (const std::uint32_t i : p.indices) indices.push_back(i + offset);
+        }
+    });
+    for (std::size_t t = 0; t < shapes.size(); ++t)
+        tasks.emplace_back([&, t] { shapes[t] = JoinMorphTarget(source, total, t); });
+    RunAll(tasks, pool);
 
     auto mesh = std::make_shared<Engine::Mesh>();
     mesh->SetName(source.name);
@@ -105,44 +222,30 @@ AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool norm
     }
 
     AssembledMesh result;
-    std::vector<std::uint32_t> indices;
+    std::size_t start = 0;
     for (const VrmPrimitive& p : source.primitives) {
-        if (p.vertexData < 0 || static_cast<std::size_t>(p.vertexData) >= source.vertexData.size())
-            throw std::invalid_argument("a primitive of mesh " + source.name + " has no vertex buffer");
-        const auto offset = static_cast<std::uint32_t>(firstVertex[static_cast<std::size_t>(p.vertexData)]);
-        indices.assign(p.indices.begin(), p.indices.end());
-        for (auto& i : indices) i += offset;
-        mesh->AddSubMesh(indices);
+        mesh->AddSubMesh(std::span<const std::uint32_t>(indices).subspan(start, p.indices.size()));
+        start += p.indices.size();
         result.subMeshMaterials.push_back(p.material);
     }
-
-    for (std::size_t t = 0; t < source.morphTargetCount; ++t) {
-        Engine::BlendShape shape;
-        bool anyPositions = false, anyNormals = false;
-        for (const auto& v : source.vertexData) {
-            if (t >= v.morphTargets.size()) continue;
-            if (shape.name.empty()) shape.name = v.morphTargets[t].name;
-            anyPositions |= !v.morphTargets[t].positions.empty();
-            anyNormals |= !v.morphTargets[t].normals.empty();
-        }
-        for (const auto& v : source.vertexData) {
-            const std::size_t n = v.positions.size();
-            const VrmMorphTarget* target = t < v.morphTargets.size() ? &v.morphTargets[t] : nullptr;
-            static const std::vector<glm::vec3> none;
-            if (anyPositions) Append(shape.deltaPositions, target ? target->positions : none, n, glm::vec3(0.0f));
-            if (anyNormals) Append(shape.deltaNormals, target ? target->normals : none, n, glm::vec3(0.0f));
-        }
-        if (shape.name.empty()) shape.name = "morph" + std::to_string(t);
-        mesh->AddBlendShape(std::move(shape));
-    }
+    for (auto& shape : shapes) mesh->AddBlendShape(std::move(shape));
 
     if (!hasNormals) mesh->RecalculateNormals();
     if (normalMapped && !hasTangents) mesh->RecalculateTangents();
-    // Built now so the main thread does not pay for them at the first draw.
-    if (skinned) mesh->BoneBounds();
-    if (mesh->BlendShapeCount() > 0) mesh->Morphs();
+    // Built now so the main thread does not pay for them at the first draw; each fills a table of
+    // its own, so the two may run at once.
+    std::vector<std::function<void()>> tables;
+    if (skinned) tables.emplace_back([&] { mesh->BoneBounds(); });
+    if (mesh->BlendShapeCount() > 0) tables.emplace_back([&] { mesh->Morphs(pool); });
+    RunAll(tables, pool);
     result.mesh = std::move(mesh);
     return result;
+}
+
+AssembledMesh AssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool) {
+    const VrmMesh& source = document.meshes[static_cast<std::size_t>(mesh)];
+    const VrmSkin* skinData = skin >= 0 ? &document.skins[static_cast<std::size_t>(skin)] : nullptr;
+    return AssembleMesh(source, skinData, NormalMapped(document, source), pool);
 }
 
 } // namespace Vrm::Build

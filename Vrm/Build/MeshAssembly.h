@@ -5,9 +5,11 @@
 
 namespace Engine {
 class Mesh;
-}
+class WorkerPool;
+} // namespace Engine
 
 namespace Vrm {
+struct VrmDocument;
 struct VrmMesh;
 struct VrmSkin;
 } // namespace Vrm
@@ -25,8 +27,13 @@ struct AssembledMesh {
 // joints and the skin's inverse bind matrices become the bind poses; without one the mesh is
 // rigid. The renderer's lazily built tables (bone boxes, sparse morphs) are built here too.
 // With `normalMapped` (a material of the mesh has a normal map) a mesh whose file gives no
-// tangents gets them generated, as glTF asks. Throws std::invalid_argument when the mesh's
-// arrays do not fit together.
-AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped = false);
+// tangents gets them generated, as glTF asks. With a pool its free workers join in: the arrays,
+// the morph targets and the tables are made side by side. Throws std::invalid_argument when the
+// mesh's arrays do not fit together.
+AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped = false,
+                           Engine::WorkerPool* pool = nullptr);
+// The document's mesh `mesh` with its skin `skin` (-1: rigid), normal-mapped when a material
+// that draws it has a normal map.
+AssembledMesh AssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool = nullptr);
 
 } // namespace Vrm::Build

@@ -71,6 +71,7 @@ void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const 
 
     if (document.format == VrmFormat::Vrm1) ReadVrm1(vrm1, source, document);
     else ReadVrm0(vrm0, document);
+    if (options.documentRead) options.documentRead();
 }
 
 } // namespace Vrm

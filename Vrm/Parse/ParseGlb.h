@@ -21,6 +21,9 @@ struct ParseOptions {
     // Runs body(0) to body(count - 1), each once, perhaps on several threads at once, and returns
     // when all have: the meshes decode through it.
     std::function<void(int count, const std::function<void(int)>& body)> forEach;
+    // Runs once the document is complete (it does not change after it), before the parse frees
+    // what it read the file with.
+    std::function<void()> documentRead;
 };
 // The same into `document`.
 void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const ParseOptions& options);

@@ -21,7 +21,8 @@ namespace Vrm {
 
 namespace Build {
 class ImageDecodes;
-}
+class MeshAssemblies;
+} // namespace Build
 
 // Which format the file was written in. Each has its own readers; the records they fill, and
 // everything built from them, are the same.
@@ -55,6 +56,8 @@ struct VrmDocument {
     // The images' decodes, begun while the rest of the file was read; null when the parse had
     // no worker pool, and the build then decodes them itself.
     std::shared_ptr<Build::ImageDecodes> imageDecodes;
+    // The shown meshes' assemblies, begun once the document was complete; null likewise.
+    std::shared_ptr<Build::MeshAssemblies> meshAssemblies;
 };
 
 } // namespace Vrm

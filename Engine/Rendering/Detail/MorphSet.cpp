@@ -1,25 +1,40 @@
 #include "Engine/Rendering/Detail/MorphSet.h"
 
+#include "Engine/Platform/WorkerPool.h"
 #include "Engine/Rendering/Mesh.h"
 
-#include <algorithm>
+#include <exception>
+#include <mutex>
 
 namespace Engine::Detail {
 
-MorphSet::MorphSet(const Mesh& mesh) {
-    std::vector<bool> moved(mesh.VertexCount(), false);
+MorphSet::MorphSet(const Mesh& mesh, WorkerPool* pool) {
     shapes.resize(static_cast<std::size_t>(mesh.BlendShapeCount()));
-    for (int s = 0; s < mesh.BlendShapeCount(); ++s) {
-        const BlendShape& shape = mesh.GetBlendShape(s);
-        auto& out = shapes[static_cast<std::size_t>(s)];
-        for (std::size_t v = 0; v < mesh.VertexCount(); ++v) {
-            Vector3 dp = shape.deltaPositions.empty() ? Vector3(0) : shape.deltaPositions[v];
-            Vector3 dn = shape.deltaNormals.empty() ? Vector3(0) : shape.deltaNormals[v];
-            if (dp == Vector3(0) && dn == Vector3(0)) continue;
-            out.push_back({static_cast<std::uint32_t>(v), dp, dn});
-            moved[v] = true;
+    // A pool's helper must not throw: the failure (out of memory) is thrown here once all are done.
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto sift = [&](int s) {
+        try {
+            const BlendShape& shape = mesh.GetBlendShape(s);
+            auto& out = shapes[static_cast<std::size_t>(s)];
+            for (std::size_t v = 0; v < mesh.VertexCount(); ++v) {
+                Vector3 dp = shape.deltaPositions.empty() ? Vector3(0) : shape.deltaPositions[v];
+                Vector3 dn = shape.deltaNormals.empty() ? Vector3(0) : shape.deltaNormals[v];
+                if (dp == Vector3(0) && dn == Vector3(0)) continue;
+                out.push_back({static_cast<std::uint32_t>(v), dp, dn});
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            failure = std::current_exception();
         }
-    }
+    };
+    if (pool) pool->ForEach(mesh.BlendShapeCount(), sift);
+    else
+        for (int s = 0; s < mesh.BlendShapeCount(); ++s) sift(s);
+    if (failure) std::rethrow_exception(failure);
+    std::vector<bool> moved(mesh.VertexCount(), false);
+    for (const auto& shape : shapes)
+        for (const MorphDelta& delta : shape) moved[delta.vertex] = true;
     for (std::size_t v = 0; v < moved.size(); ++v)
         if (moved[v]) affected.push_back(static_cast<std::uint32_t>(v));
     if (!affected.empty()) {

@@ -7,7 +7,8 @@
 
 namespace Engine {
 class Mesh;
-}
+class WorkerPool;
+} // namespace Engine
 
 namespace Engine::Detail {
 
@@ -20,7 +21,8 @@ struct MorphDelta {
 // A mesh's blend shapes without their zero deltas: a face's shapes move a small part of the
 // mesh, so blending walks only that part.
 struct MorphSet {
-    explicit MorphSet(const Mesh& mesh);
+    // With a pool, the shapes are sifted side by side on its free workers.
+    explicit MorphSet(const Mesh& mesh, WorkerPool* pool = nullptr);
 
     std::vector<std::vector<MorphDelta>> shapes;
     // Sorted vertices that some shape moves, and their range [first, end).

@@ -1,0 +1,101 @@
+#include "Vrm/Build/MeshAssemblies.h"
+
+#include "Engine/Platform/WorkerPool.h"
+#include "Vrm/Parse/VrmDocument.h"
+
+namespace Vrm::Build {
+
+std::shared_ptr<MeshAssemblies> MeshAssemblies::Start(Engine::WorkerPool& pool,
+                                                      std::shared_ptr<const VrmDocument> document) {
+    auto assemblies = std::make_shared<MeshAssemblies>(document->meshes.size());
+    std::vector<bool> shown(document->meshes.size(), false);
+    for (const VrmNode& node : document->nodes) {
+        const auto mesh = static_cast<std::size_t>(node.mesh);
+        if (node.mesh < 0 || shown[mesh] || document->meshes[mesh].primitives.empty()) continue;
+        shown[mesh] = true;
+        Slot& slot = assemblies->slots_[mesh];
+        slot.state = State::Pending;
+        slot.skin = node.skin;
+    }
+    for (std::size_t mesh = 0; mesh < shown.size(); ++mesh)
+        if (shown[mesh])
+            pool.Submit([assemblies, document, mesh, &pool] { assemblies->Assemble(mesh, *document, pool); });
+    return assemblies;
+}
+
+MeshAssemblies::MeshAssemblies(std::size_t count) : slots_(count) {}
+
+void MeshAssemblies::Assemble(std::size_t mesh, const VrmDocument& document, Engine::WorkerPool& pool) {
+    int skin = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (slots_[mesh].state == State::Dropped) return;
+        skin = slots_[mesh].skin;
+    }
+    AssembledMesh result;
+    std::string error;
+    if (cancelled_.load()) {
+        error = "cancelled";
+    } else {
+        try {
+            result = AssembleMesh(document, static_cast<int>(mesh), skin, &pool);
+        } catch (const std::exception& e) {
+            result = {};
+            error = e.what();
+        } catch (...) {
+            result = {};
+            error = "unknown failure";
+        }
+    }
+    Then then;
+    {
+        std::lock_guard lock(mutex_);
+        Slot& slot = slots_[mesh];
+        if (slot.state == State::Dropped) return;
+        if (slot.state == State::Pending) {
+            slot.result = std::move(result);
+            slot.error = std::move(error);
+            slot.state = State::Done;
+            return;
+        }
+        then = std::move(slot.then); // claimed while assembling
+    }
+    then(std::move(result), std::move(error));
+}
+
+bool MeshAssemblies::Claim(int mesh, int skin, Then then) {
+    AssembledMesh result;
+    std::string error;
+    {
+        std::lock_guard lock(mutex_);
+        if (mesh < 0 || static_cast<std::size_t>(mesh) >= slots_.size()) return false;
+        Slot& slot = slots_[static_cast<std::size_t>(mesh)];
+        if (slot.skin != skin) return false;
+        switch (slot.state) {
+        case State::Pending:
+            slot.state = State::Claimed;
+            slot.then = std::move(then);
+            return true;
+        case State::Done:
+            slot.state = State::Claimed;
+            result = std::move(slot.result);
+            error = std::move(slot.error);
+            break;
+        case State::Claimed:
+        case State::Dropped: return false;
+        }
+    }
+    then(std::move(result), std::move(error));
+    return true;
+}
+
+void MeshAssemblies::DropUnclaimed() {
+    std::vector<AssembledMesh> freed; // freed outside the lock
+    std::lock_guard lock(mutex_);
+    for (Slot& slot : slots_) {
+        if (slot.state == State::Done) freed.push_back(std::move(slot.result));
+        if (slot.state != State::Claimed) slot.state = State::Dropped;
+    }
+}
+
+} // namespace Vrm::Build

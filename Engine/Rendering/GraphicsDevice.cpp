@@ -166,7 +166,6 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<Egl> egl) : egl_(std::move(egl)) 
     core_->device = this;
     Egl* e = egl_.get();
     core_->makeCurrent = [e] { e->MakeCurrent(); };
-    core_->uploadShare = [e] { return UploadShare(*e); };
     Detail::DeviceCore::SetCurrent(core_.get());
 
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -201,6 +200,7 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<Egl> egl) : egl_(std::move(egl)) 
     }
     core_->shaders = std::make_unique<Detail::ShaderLibrary>(*core_);
     core_->samplers = std::make_unique<Detail::SamplerCache>(*core_);
+    core_->StartUploads(UploadShare(*egl_));
 }
 
 GraphicsDevice::~GraphicsDevice() {
@@ -210,7 +210,6 @@ GraphicsDevice::~GraphicsDevice() {
         Log::Warning("graphics device shut down with live GL objects: " + report);
     core_->device = nullptr;
     core_->makeCurrent = nullptr;
-    core_->uploadShare = nullptr;
     if (Detail::DeviceCore::Current() == core_.get()) Detail::DeviceCore::SetCurrent(nullptr);
     core_.reset();
     DestroyContext(*egl_);

@@ -4,7 +4,27 @@ namespace Engine::Detail {
 
 namespace {
 thread_local DeviceCore* currentCore = nullptr;
+
+// The first compile of a process sets up the driver's compiler, for every context after it; a
+// tiny program on an upload thread takes that off the main thread's first build.
+void WarmShaderCompiler() {
+    const char* vertex = "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n";
+    const char* fragment = "#version 300 es\nprecision mediump float;\nout vec4 color;\n"
+                           "void main() { color = vec4(1.0); }\n";
+    const GLuint program = glCreateProgram();
+    auto attach = [program](GLenum type, const char* source) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    };
+    attach(GL_VERTEX_SHADER, vertex);
+    attach(GL_FRAGMENT_SHADER, fragment);
+    glLinkProgram(program);
+    glDeleteProgram(program);
 }
+} // namespace
 
 DeviceCore* DeviceCore::Current() { return currentCore; }
 void DeviceCore::SetCurrent(DeviceCore* core) { currentCore = core; }
@@ -48,16 +68,18 @@ GLuint DeviceCore::UnitQuadVertexArray() {
     return quadVao_.Name();
 }
 
-UploadQueue* DeviceCore::Uploads() {
-    if (!uploadsTried_ && uploadShare) uploads_ = std::make_unique<UploadQueue>(uploadShare());
-    uploadsTried_ = true;
-    return uploads_ && !uploads_->Failed() ? uploads_.get() : nullptr;
+void DeviceCore::StartUploads(const UploadQueue::Share& share) {
+    uploads_ = std::make_unique<UploadQueue>(share);
+    uploads_->Submit([](bool contextCurrent) {
+        if (contextCurrent) WarmShaderCompiler();
+    });
 }
+
+UploadQueue* DeviceCore::Uploads() { return uploads_ && !uploads_->Failed() ? uploads_.get() : nullptr; }
 
 void DeviceCore::ReleaseOwned() {
     // The upload thread's context goes before the device's.
     uploads_.reset();
-    uploadsTried_ = true;
     shaders.reset();
     samplers.reset();
     white_.Reset();

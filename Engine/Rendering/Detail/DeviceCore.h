@@ -41,17 +41,16 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
     // A VAO with one quad (corners 0..1 at location 0) for UI images and blits.
     GLuint UnitQuadVertexArray();
 
-    // The upload thread, started on first use; nullptr when the device has none or it failed.
+    // Starts the upload threads, which make their contexts in the background.
+    void StartUploads(const UploadQueue::Share& share);
+    // nullptr when the device has no upload threads or one could not make its context.
     UploadQueue* Uploads();
-    // How the device's upload thread shares its context (unset: no upload thread).
-    std::function<UploadQueue::Share()> uploadShare;
 
     // Frees the device's own objects (shutdown).
     void ReleaseOwned();
 
 private:
     std::unique_ptr<UploadQueue> uploads_;
-    bool uploadsTried_ = false;
     GlObject white_;
     GlObject quadBuffer_;
     GlObject quadVao_;

@@ -13,16 +13,25 @@
 
 namespace Engine::Detail {
 
-UploadQueue::UploadQueue(const Share& share) : thread_([this, share] { Run(share); }) {}
+UploadQueue::UploadQueue(const Share& share, int threads) {
+    try {
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this, share] { Run(share); });
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
 
-UploadQueue::~UploadQueue() {
+UploadQueue::~UploadQueue() { Stop(); }
+
+void UploadQueue::Stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         jobs_.clear();
     }
     wake_.notify_all();
-    thread_.join();
+    for (std::thread& t : threads_) t.join();
 }
 
 void UploadQueue::Submit(Job job) {
@@ -50,10 +59,9 @@ void UploadQueue::Run(Share share) {
         context = eglCreateContext(share.display, share.config, share.context, attribs);
         current = context != EGL_NO_CONTEXT && eglMakeCurrent(share.display, surface, surface, context) == EGL_TRUE;
     }
-    if (!current) {
+    if (!current && !failed_.exchange(true, std::memory_order_acq_rel)) {
         Log::Warning("no upload context could be made (EGL error " + std::to_string(eglGetError()) +
                      "): textures upload on the main thread");
-        failed_.store(true, std::memory_order_release);
     }
     for (;;) {
         Job job;

@@ -54,8 +54,8 @@ public:
     void Fill(int first, std::span<const std::span<const std::uint8_t>> levels, std::shared_ptr<const void> owner);
     ~Texture2D() override;
 
-    // Whether the current device writes MakeInBackground's textures on an upload thread (which
-    // this starts); false also without a device.
+    // Whether the current device writes MakeInBackground's textures on an upload thread; false
+    // also without a device.
     static bool UploadsInBackground();
     // False while the upload thread still writes the texture (or a MakeAhead one awaits levels).
     bool IsReady() const;

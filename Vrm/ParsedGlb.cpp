@@ -21,6 +21,9 @@ ParsedGlb ParsedGlb::Parse(std::span<const std::uint8_t> bytes, Engine::WorkerPo
             options.forEach = [decodeImagesOn](int count, const std::function<void(int)>& body) {
                 decodeImagesOn->ForEach(count, body);
             };
+            options.release = [decodeImagesOn](std::shared_ptr<void> reading) {
+                decodeImagesOn->Submit([reading = std::move(reading)] {});
+            };
             options.documentRead = [&] {
                 document->meshAssemblies = Build::MeshAssemblies::Start(*decodeImagesOn, document);
             };

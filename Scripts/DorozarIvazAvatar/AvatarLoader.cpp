@@ -146,8 +146,12 @@ void AvatarLoader::QueueLoad(ReadBytes read, std::shared_ptr<PendingLoad> load) 
     pool.Submit([runtime, self, load, read = std::move(read), &pool] {
         std::optional<Vrm::ParsedGlb> parsed;
         bool readFailed = false;
+        // The file's bytes are freed after the result is posted: their pages take milliseconds to
+        // give back, which the build need not wait for.
+        std::vector<std::uint8_t> bytes;
         try {
-            parsed = Vrm::ParsedGlb::Parse(read(), &pool);
+            bytes = read();
+            parsed = Vrm::ParsedGlb::Parse(bytes, &pool);
         } catch (...) {
             parsed = Vrm::ParsedGlb::Failed(std::current_exception());
             readFailed = true;

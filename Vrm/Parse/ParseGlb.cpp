@@ -6,6 +6,10 @@
 #include "Vrm/Parse/Vrm1ExtensionReaders.h"
 #include "Vrm/Parse/VrmExtensionReaders.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace Vrm {
 
 namespace {
@@ -35,6 +39,19 @@ void ReadVrm1(JsonNode vrm, const GltfSource& source, VrmDocument& document) {
     ReadVrm1NodeConstraints(source, document);
 }
 
+std::vector<std::string>& Noted(std::vector<std::string>& warnings, const GlbContainer& container) {
+    warnings = container.Notes();
+    return warnings;
+}
+
+// What the parse reads the file with, the glTF library's copy of its buffers among it.
+struct FileReading {
+    FileReading(std::span<const std::uint8_t> bytes, std::vector<std::string>& warnings)
+        : container(bytes), source(container.Canonical(), container.Json(), Noted(warnings, container)) {}
+    const GlbContainer container;
+    GltfSource source;
+};
+
 } // namespace
 
 VrmDocument ParseGlb(std::span<const std::uint8_t> bytes) {
@@ -45,9 +62,8 @@ VrmDocument ParseGlb(std::span<const std::uint8_t> bytes) {
 
 void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const ParseOptions& options) {
     // Container, then the glTF JSON, then version and extensions, before anything is decoded.
-    const GlbContainer container(bytes);
-    document.warnings = container.Notes();
-    GltfSource source(container.Canonical(), container.Json(), document.warnings);
+    auto reading = std::make_shared<FileReading>(bytes, document.warnings);
+    GltfSource& source = reading->source;
     const JsonNode vrm0 = source.RootExtension("VRM");
     const JsonNode vrm1 = source.RootExtension("VRMC_vrm");
     CheckVersionAndExtensions(source.Asset(), vrm0.IsObject(), vrm1.IsObject(), document.warnings);
@@ -72,6 +88,7 @@ void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const 
     if (document.format == VrmFormat::Vrm1) ReadVrm1(vrm1, source, document);
     else ReadVrm0(vrm0, document);
     if (options.documentRead) options.documentRead();
+    if (options.release) options.release(std::move(reading));
 }
 
 } // namespace Vrm

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "Vrm/Parse/ImportError.h"
@@ -24,6 +25,10 @@ struct ParseOptions {
     // Runs once the document is complete (it does not change after it), before the parse frees
     // what it read the file with.
     std::function<void()> documentRead;
+    // Given what the parse read the file with once the document is complete (the glTF library's
+    // copy of the file's buffers: megabytes whose pages take milliseconds to give back), to free
+    // it elsewhere; unset, the parse frees it on its way out.
+    std::function<void(std::shared_ptr<void> reading)> release;
 };
 // The same into `document`.
 void ParseGlb(std::span<const std::uint8_t> bytes, VrmDocument& document, const ParseOptions& options);

@@ -109,12 +109,13 @@ public:
     // one at once.
     bool UploadPart(std::size_t bytes);
     // Checks the arrays (throwing as Upload does) and starts the upload on the device's upload
-    // thread, which makes and fills the GL buffers; UploadPart then only checks whether it is
-    // done and makes the vertex array, which contexts do not share, here. False where the device
-    // has no upload thread: UploadPart then goes on in parts here, as it does when the thread
-    // turns out to have no context. A draw waits for a background upload.
+    // thread, which makes and fills the GL buffers. UploadPart then writes here, in parts, the
+    // buffers the thread has not begun soon (busy with other work, or without a context), and
+    // makes the vertex array, which contexts do not share, once all are filled. False where the
+    // device has no upload thread: UploadPart then does it all here. A draw completes it at once,
+    // waiting for the buffers the thread is writing.
     bool UploadInBackground();
-    // True while the upload thread fills the buffers.
+    // True while what is left of the upload is the upload thread's: UploadPart then only checks.
     bool UploadsInBackground() const;
     // Bytes of storage the next part makes, 0 when it writes data: storage costs the driver
     // more than filling it.

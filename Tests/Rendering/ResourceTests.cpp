@@ -139,11 +139,12 @@ std::shared_ptr<Mesh> FullGridMesh(int n, float w) {
     return mesh;
 }
 
-// Checks (bounded) until the upload thread has filled the mesh's buffers.
+// Goes on (bounded) with a background upload until it is complete, as a build does a frame at a
+// time: this thread takes the buffers the upload thread has not begun soon.
 bool AwaitUploaded(Mesh& mesh) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!mesh.UploadPart(0) && mesh.UploadsInBackground() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!mesh.UploadPart(std::size_t(1) << 20) && std::chrono::steady_clock::now() < until)
+        if (mesh.UploadsInBackground()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return mesh.IsUploaded();
 }
 
@@ -175,6 +176,27 @@ TEST_F(ResourceTest, AMeshUploadedOnTheUploadThreadDrawsAsOneUploadedHere) {
     RunFrames();
     EXPECT_TRUE(drawnAtOnce->IsUploaded());
     EXPECT_EQ(Read(camera).rgba, expected.rgba);
+
+    // While the upload thread is busy with other work, this thread takes back the buffers it has
+    // not begun and writes them in parts.
+    {
+        TextureOptions options;
+        options.mipmaps = false;
+        auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(2048) * 2048 * 4, 128);
+        const std::span<const std::uint8_t> levels[] = {*pixels};
+        std::vector<std::shared_ptr<Texture2D>> busy;
+        for (int i = 0; i < 4; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
+        auto shared = FullGridMesh(24, 1.5f);
+        ASSERT_TRUE(shared->UploadInBackground());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(shared->UploadsInBackground());
+        EXPECT_GT(shared->NextUploadStorage(), 0u);
+        ASSERT_TRUE(AwaitUploaded(*shared));
+        renderer.SetMesh(shared);
+        RunFrames();
+        EXPECT_EQ(Read(camera).rgba, expected.rgba);
+        for (auto& t : busy) t->Destroy();
+    }
 
     // A change while the upload thread reads the arrays goes to a copy and uploads again.
     const std::vector<Vector2> corner(here->VertexCount(), Vector2(0.25f, 0.25f));

@@ -20,16 +20,23 @@ template <class T> void Put(std::uint8_t* out, const T& value) { std::memcpy(out
 const void* Offset(int bytes) { return reinterpret_cast<const void*>(static_cast<std::intptr_t>(bytes)); }
 constexpr std::size_t PositionBytes = 6 * sizeof(float);
 constexpr std::size_t FillBandBytes = std::size_t(256) << 10;
+// A free upload thread begins a large mesh's last buffer within about this; one that has not is
+// busy with other work, and this thread takes the buffer back.
+constexpr std::chrono::milliseconds TakeBackAfter(2);
+using Clock = std::chrono::steady_clock;
 } // namespace
 
 // What the main thread and the upload thread's jobs share of one background fill.
 struct MeshGpu::Background {
+    enum class Writer : std::uint8_t { None, Thread, Here };
     Layout layout;
     std::array<GLuint, BufferCount> names{};
+    Clock::time_point submitted;
     std::mutex mutex;
-    bool cancelled = false;       // under the mutex: the main thread freed the buffers
-    std::atomic<int> filled{0};   // buffers the upload thread wrote
-    std::atomic<int> finished{0}; // jobs ended, run or dropped unrun
+    bool cancelled = false;                              // under the mutex: the main thread freed the buffers
+    std::array<Writer, BufferCount> writer{};            // under the mutex: who took each buffer
+    std::array<std::atomic<bool>, BufferCount> filled{}; // by the upload thread
+    std::atomic<int> finished{0};                        // jobs ended, run or dropped unrun
 };
 
 // One buffer's job. It ends, run or dropped by the queue, when its last copy goes.
@@ -49,16 +56,18 @@ struct MeshGpu::FillJob {
 
     void Run() {
         Background& b = *background;
+        const auto which = static_cast<std::size_t>(buffer);
         {
             std::lock_guard lock(b.mutex);
-            if (b.cancelled) return;
+            if (b.cancelled || b.writer[which] != Background::Writer::None) return;
+            b.writer[which] = Background::Writer::Thread;
             // Bound, the buffer outlives a deletion on the main thread until it is unbound.
-            glBindBuffer(GL_COPY_WRITE_BUFFER, b.names[std::size_t(buffer)]);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, b.names[which]);
         }
         b.layout.Fill(*arrays, buffer);
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         glFinish();
-        b.filled.fetch_add(1, std::memory_order_release);
+        b.filled[which].store(true, std::memory_order_release);
     }
 };
 
@@ -96,6 +105,7 @@ void MeshGpu::StartInBackground(UploadQueue& uploads, std::shared_ptr<const Mesh
     background_ = std::make_shared<Background>();
     background_->layout = layout_;
     background_->names = {positions_.Name(), attributes_.Name(), indices_.Name()};
+    background_->submitted = Clock::now();
     for (int buffer = Positions; buffer < BufferCount; ++buffer) {
         auto job = std::make_shared<FillJob>(background_, arrays, buffer);
         uploads.Submit([job](bool contextCurrent) {
@@ -115,7 +125,50 @@ std::size_t MeshGpu::Layout::ElementBytes(int buffer) const {
 std::size_t MeshGpu::Layout::ElementCount(int buffer) const { return buffer == Indices ? indexCount : vertices; }
 
 std::size_t MeshGpu::NextStorage() const {
-    return Complete() || background_ || allocated_ ? 0 : layout_.ElementBytes(buffer_) * layout_.ElementCount(buffer_);
+    if (Complete() || allocated_) return 0;
+    const int next = buffer_ != BufferCount ? buffer_ : NextBuffer(false);
+    return next == BufferCount ? 0 : layout_.ElementBytes(next) * layout_.ElementCount(next);
+}
+
+int MeshGpu::NextBuffer(bool take) const {
+    if (!background_) {
+        for (int b = Positions; b < BufferCount; ++b)
+            if (!filledHere_[std::size_t(b)]) return b;
+        return BufferCount;
+    }
+    Background& shared = *background_;
+    // Jobs that ended without filling theirs (no context, the queue stopped, or they failed)
+    // leave them here.
+    const bool ended = shared.finished.load(std::memory_order_acquire) == BufferCount;
+    if (!ended && Clock::now() - shared.submitted < TakeBackAfter) return BufferCount;
+    std::lock_guard lock(shared.mutex);
+    // From the last, as the thread begins with the first.
+    for (int b = BufferCount - 1; b >= 0; --b) {
+        const auto which = std::size_t(b);
+        if (filledHere_[which] || shared.filled[which].load(std::memory_order_acquire)) continue;
+        if (!ended && shared.writer[which] != Background::Writer::None) continue;
+        if (take) shared.writer[which] = Background::Writer::Here;
+        return b;
+    }
+    return BufferCount;
+}
+
+bool MeshGpu::TakeBuffer() {
+    if (buffer_ == BufferCount) buffer_ = NextBuffer(true);
+    return buffer_ != BufferCount;
+}
+
+bool MeshGpu::InBackground() const {
+    return background_ && !Complete() && buffer_ == BufferCount && NextBuffer(false) == BufferCount && !AllFilled();
+}
+
+bool MeshGpu::AllFilled() const {
+    for (int b = Positions; b < BufferCount; ++b) {
+        const auto which = std::size_t(b);
+        if (!filledHere_[which] && !(background_ && background_->filled[which].load(std::memory_order_acquire)))
+            return false;
+    }
+    return true;
 }
 
 void MeshGpu::Layout::Interleave(const MeshArrays& a, int buffer, std::size_t first, std::size_t count,
@@ -167,53 +220,47 @@ void MeshGpu::MakeVertexArray(DeviceCore& core) {
 
 bool MeshGpu::Advance(DeviceCore& core, const MeshArrays& arrays, std::size_t bytes) {
     if (Complete()) return true;
-    if (background_) {
-        if (background_->finished.load(std::memory_order_acquire) < BufferCount) return false;
-        const bool filled = background_->filled.load(std::memory_order_acquire) == BufferCount;
-        background_.reset();
-        MakeVertexArray(core);
-        if (filled) buffer_ = BufferCount;
-        // Else the thread had no context, or stopped first: the pieces go on here.
-        return Complete();
-    }
-    if (!vao_) MakeVertexArray(core);
-    GlState& state = core.state;
-    state.EnsureBaseline();
-    // The element buffer binding belongs to the vertex array: upload with ours bound.
-    const GLenum target = buffer_ == Indices ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
-    if (buffer_ == Indices) {
-        state.BindVertexArray(vao_.Name());
-        GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_.Name()));
-    } else {
-        state.BindArrayBuffer(buffer_ == Positions ? positions_.Name() : attributes_.Name());
-    }
-    const std::size_t size = layout_.ElementBytes(buffer_), count = layout_.ElementCount(buffer_);
-    if (!allocated_) {
-        GL_CALL(glBufferData(target, static_cast<GLsizeiptr>(size * count), nullptr, GL_STATIC_DRAW));
-        allocated_ = true;
-    } else {
-        const std::size_t n = std::min(count - written_, std::max<std::size_t>(1, bytes / size));
-        const void* data = arrays.indices.data() + written_;
-        if (buffer_ != Indices) {
-            scratch_.resize(n * size);
-            layout_.Interleave(arrays, buffer_, written_, n, scratch_.data());
-            data = scratch_.data();
+    if (TakeBuffer()) {
+        GlState& state = core.state;
+        state.EnsureBaseline();
+        // Every buffer through the array binding, the host's state saves it; the element one
+        // belongs to the vertex array, which is made only at the end.
+        state.BindArrayBuffer(buffer_ == Positions    ? positions_.Name()
+                              : buffer_ == Attributes ? attributes_.Name()
+                                                      : indices_.Name());
+        const std::size_t size = layout_.ElementBytes(buffer_), count = layout_.ElementCount(buffer_);
+        if (!allocated_) {
+            GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size * count), nullptr, GL_STATIC_DRAW));
+            allocated_ = true;
+        } else {
+            const std::size_t n = std::min(count - written_, std::max<std::size_t>(1, bytes / size));
+            const void* data = arrays.indices.data() + written_;
+            if (buffer_ != Indices) {
+                scratch_.resize(n * size);
+                layout_.Interleave(arrays, buffer_, written_, n, scratch_.data());
+                data = scratch_.data();
+            }
+            GL_CALL(glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(written_ * size),
+                                    static_cast<GLsizeiptr>(n * size), data));
+            written_ += n;
         }
-        GL_CALL(
-            glBufferSubData(target, static_cast<GLintptr>(written_ * size), static_cast<GLsizeiptr>(n * size), data));
-        written_ += n;
+        if (written_ < count) return false;
+        filledHere_[std::size_t(buffer_)] = true;
+        buffer_ = BufferCount;
+        allocated_ = false;
+        written_ = 0;
     }
-    if (written_ < count) return false;
-    ++buffer_;
-    allocated_ = false;
-    written_ = 0;
-    if (Complete()) scratch_ = {};
-    return Complete();
+    if (!AllFilled()) return false;
+    background_.reset();
+    scratch_ = {};
+    MakeVertexArray(core);
+    complete_ = true;
+    return true;
 }
 
 void MeshGpu::Finish(DeviceCore& core, const MeshArrays& arrays) {
     while (!Advance(core, arrays, std::numeric_limits<std::size_t>::max()))
-        if (background_) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (InBackground()) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 void MeshGpu::SetupVertexArray(GlState& state, GLuint positions) const {

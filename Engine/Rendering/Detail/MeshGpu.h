@@ -2,6 +2,7 @@
 
 #include "Engine/Rendering/Detail/GlObject.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,9 +18,10 @@ class UploadQueue;
 // The GL buffers of one mesh upload: positions and normals interleaved (the part morphing
 // replaces), the other attributes interleaved, indices, and a vertex array over them.
 //
-// The buffers fill either on the upload thread, or here in pieces (Advance), so that a large
-// mesh can spread its upload over frames: a piece gives one buffer its storage, which the
-// software rasteriser zeroes and so costs most, or writes part of its data.
+// The buffers fill on the upload thread, or here in pieces (Advance), so that a large mesh can
+// spread its upload over frames: a piece gives one buffer its storage, which the software
+// rasteriser zeroes and so costs most, or writes part of its data. Both can share one upload:
+// a buffer whose job the busy upload thread has not begun soon is taken back and done here.
 class MeshGpu {
 public:
     // Makes the buffers' names; they get their storage and data from Advance, or from the
@@ -32,19 +34,19 @@ public:
     MeshGpu& operator=(const MeshGpu&) = delete;
 
     // Makes and fills every buffer on the upload thread, a job each (in any order), from
-    // `arrays`, which the jobs keep until they end. This context binds the buffers only once
-    // they are filled, as sharing between contexts asks.
+    // `arrays`, which the jobs keep until they end. The vertex array, which binds them in this
+    // context, is made only once all are filled, as sharing between contexts asks.
     void StartInBackground(UploadQueue& uploads, std::shared_ptr<const MeshArrays> arrays);
-    // True while the upload thread fills the buffers.
-    bool InBackground() const { return background_ != nullptr; }
+    // True while what is left is the upload thread's: Advance then only checks.
+    bool InBackground() const;
 
-    // The next piece, writing up to `bytes` of data. A background fill is only checked: once it
-    // is done the vertex array is made, or, where the thread could not fill the buffers, the
-    // pieces go on here. True once every buffer is complete.
+    // The next piece here, writing up to `bytes` of data, on the buffer being written or on the
+    // last one the upload thread has not begun after TakeBackAfter (or could not fill: no
+    // context, or stopped). True once every buffer is complete and the vertex array is made.
     bool Advance(DeviceCore& core, const MeshArrays& arrays, std::size_t bytes);
     // Completes the upload at once, waiting for a background fill.
     void Finish(DeviceCore& core, const MeshArrays& arrays);
-    bool Complete() const { return buffer_ == BufferCount; }
+    bool Complete() const { return complete_; }
     // Bytes of storage the next piece makes (0 when it writes data or the upload thread does).
     std::size_t NextStorage() const;
 
@@ -76,6 +78,12 @@ private:
     };
     struct Background;
     struct FillJob;
+    // Picks the buffer the next piece here writes; false when none is left to this thread.
+    bool TakeBuffer();
+    // The buffer TakeBuffer would pick (BufferCount for none), taken from the thread when `take`.
+    int NextBuffer(bool take) const;
+    // True when every buffer is filled, here or by the upload thread.
+    bool AllFilled() const;
     void MakeVertexArray(DeviceCore& core);
 
     GlObject positions_;
@@ -85,10 +93,13 @@ private:
     std::uint32_t generation_;
     Layout layout_;
     std::shared_ptr<Background> background_;
-    // Progress here: the buffer being filled, whether it has storage, and the elements written.
-    int buffer_ = Positions;
+    // Progress here: the buffers filled, the one being filled (BufferCount for none), whether it
+    // has storage, and its elements written.
+    std::array<bool, BufferCount> filledHere_{};
+    int buffer_ = BufferCount;
     bool allocated_ = false;
     std::size_t written_ = 0;
+    bool complete_ = false;
     std::vector<std::uint8_t> scratch_;
 };
 

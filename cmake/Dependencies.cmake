@@ -6,6 +6,7 @@ find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(glm REQUIRED)
 find_package(TinyGLTF REQUIRED)
+find_package(PNG REQUIRED)
 
 # stage_find_library(TARGET HEADER header [SUFFIX dir] LIBRARY name [STATIC]): an imported target
 # for a library found by its header and its file.
@@ -31,6 +32,8 @@ stage_find_library(GL::GLES HEADER GLES3/gl3.h LIBRARY GLESv2)
 stage_find_library(stb::stb HEADER stb_image.h SUFFIX stb LIBRARY stb)
 stage_find_library(imgui::imgui HEADER imgui.h SUFFIX imgui LIBRARY imgui STATIC)
 target_link_libraries(imgui::imgui INTERFACE stb::stb m)
+# PNG and JPEG pictures are decoded with these; stb reads the other formats.
+stage_find_library(turbojpeg::turbojpeg HEADER turbojpeg.h LIBRARY turbojpeg)
 
 # What only the tests, benchmarks, tools and the JNI part need.
 if(DOROZAR_BUILD_TOOLS OR DOROZAR_BUILD_TESTS)

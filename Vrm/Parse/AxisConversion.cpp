@@ -14,12 +14,12 @@ glm::mat4 Matrix(const glm::mat4& m, Mirror mirror) {
     return r;
 }
 
-void Points(std::vector<glm::vec3>& values, Mirror m) {
+void Points(std::span<glm::vec3> values, Mirror m) {
     const int axis = Index(m);
     for (auto& v : values) v[axis] = -v[axis];
 }
 
-void Tangents(std::vector<glm::vec4>& values, Mirror m) {
+void Tangents(std::span<glm::vec4> values, Mirror m) {
     const int axis = Index(m);
     for (auto& t : values) {
         t[axis] = -t[axis];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -34,8 +34,8 @@ inline glm::quat Rotation(glm::quat q, Mirror m = Mirror::Z) {
 // S * m * S for column-major m.
 glm::mat4 Matrix(const glm::mat4& m, Mirror mirror = Mirror::Z);
 
-void Points(std::vector<glm::vec3>& values, Mirror m = Mirror::Z);
-void Tangents(std::vector<glm::vec4>& values, Mirror m = Mirror::Z);
+void Points(std::span<glm::vec3> values, Mirror m = Mirror::Z);
+void Tangents(std::span<glm::vec4> values, Mirror m = Mirror::Z);
 
 // Splits an affine matrix into translation, rotation and scale (negative determinant goes to
 // scale.x). Shear is dropped. Degenerate axes get scale 0 and do not disturb the rotation.

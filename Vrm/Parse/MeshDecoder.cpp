@@ -1,9 +1,11 @@
 #include "Vrm/Parse/MeshDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <span>
 
 #include "Vrm/Parse/AxisConversion.h"
 #include "Vrm/Parse/ImportError.h"
@@ -22,17 +24,38 @@ struct Context {
     Axis::Mirror mirror;
 };
 
-template <class Vec>
-std::vector<Vec> Read(const AccessorView& view, std::size_t vertexCount, const char* attribute, Context& context,
-                      Vec fill = Vec(0.0f)) {
-    if (view.count != vertexCount)
-        throw ImportError(context.where + ": " + attribute + " has " + std::to_string(view.count) +
-                          " elements but POSITION has " + std::to_string(vertexCount));
-    context.budget.Spend(view.count * sizeof(Vec));
-    return ReadVectors<Vec>(view, fill);
+// Where one vertex buffer of the file lands in the mesh's joined one.
+struct Buffer {
+    std::size_t offset = 0;
+    std::size_t count = 0;
+    bool normals = false;
+};
+
+// The joined buffer's arrays, each sized once for every vertex and filled with what a buffer
+// without the attribute gets; the decoded buffers then overwrite their ranges.
+struct Joined {
+    std::size_t total;
+    DecodeBudget& budget;
+
+    template <class Vec> void Make(std::vector<Vec>& array, bool any, const Vec& fallback) {
+        if (!any) return;
+        budget.Spend(total * sizeof(Vec));
+        array.assign(total, fallback);
+    }
+};
+
+template <class Vec> std::span<Vec> Range(std::vector<Vec>& array, const Buffer& buffer) {
+    return std::span<Vec>(array).subspan(buffer.offset, buffer.count);
 }
 
-void NormalizeEach(std::vector<glm::vec3>& normals) {
+template <class Vec> void Read(const AccessorView& view, std::span<Vec> out, const char* attribute, Context& context) {
+    if (view.count != out.size())
+        throw ImportError(context.where + ": " + attribute + " has " + std::to_string(view.count) +
+                          " elements but POSITION has " + std::to_string(out.size()));
+    if (!out.empty()) ReadFloats(view, Vec::length(), &out[0].x);
+}
+
+void NormalizeEach(std::span<glm::vec3> normals) {
     for (auto& n : normals) {
         const float length = glm::length(n);
         if (length > 1e-20f && std::isfinite(length)) n /= length;
@@ -41,7 +64,7 @@ void NormalizeEach(std::vector<glm::vec3>& normals) {
 
 // Weights become non-negative with sum 1; joints without weight point at joint 0 so that no
 // stale index reaches the joint palette.
-int NormalizeSkin(std::vector<glm::u16vec4>& joints, std::vector<glm::vec4>& weights) {
+int NormalizeSkin(std::span<glm::u16vec4> joints, std::span<glm::vec4> weights) {
     int maxJoint = -1;
     for (std::size_t i = 0; i < weights.size(); ++i) {
         glm::vec4& w = weights[i];
@@ -59,57 +82,90 @@ int NormalizeSkin(std::vector<glm::u16vec4>& joints, std::vector<glm::vec4>& wei
     return maxJoint;
 }
 
-VrmVertexData DecodeVertices(const PrimitiveSource& p, std::size_t targetCount, Context& context, int& maxJoint) {
-    VrmVertexData v;
-    const std::size_t n = p.position->count;
-    context.budget.Spend(n * sizeof(glm::vec3));
-    v.positions = ReadVectors<glm::vec3>(*p.position);
-    Axis::Points(v.positions, context.mirror);
+void DecodeVertices(const PrimitiveSource& p, const Buffer& buffer, VrmVertexData& v, Context& context, int& maxJoint) {
+    const std::size_t n = buffer.count;
+    const auto positions = Range(v.positions, buffer);
+    if (n > 0) ReadFloats(*p.position, 3, &positions[0].x);
+    Axis::Points(positions, context.mirror);
     if (p.normal) {
-        v.normals = Read<glm::vec3>(*p.normal, n, "NORMAL", context);
-        Axis::Points(v.normals, context.mirror);
-        NormalizeEach(v.normals);
+        const auto normals = Range(v.normals, buffer);
+        Read(*p.normal, normals, "NORMAL", context);
+        Axis::Points(normals, context.mirror);
+        NormalizeEach(normals);
     }
     if (p.tangent) {
-        v.tangents = Read<glm::vec4>(*p.tangent, n, "TANGENT", context, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-        Axis::Tangents(v.tangents, context.mirror);
+        const auto tangents = Range(v.tangents, buffer);
+        Read(*p.tangent, tangents, "TANGENT", context);
+        Axis::Tangents(tangents, context.mirror);
     }
-    if (p.uv0) v.uv0 = Read<glm::vec2>(*p.uv0, n, "TEXCOORD_0", context);
-    if (p.color0) v.colors = Read<glm::vec4>(*p.color0, n, "COLOR_0", context, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    if (p.uv0) Read(*p.uv0, Range(v.uv0, buffer), "TEXCOORD_0", context);
+    if (p.color0) {
+        // Three-component colours are opaque.
+        const auto colors = Range(v.colors, buffer);
+        std::fill(colors.begin(), colors.end(), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        Read(*p.color0, colors, "COLOR_0", context);
+    }
     if (p.joints0 && p.weights0) {
         if (p.joints0->count != n)
             throw ImportError(context.where + ": JOINTS_0 has " + std::to_string(p.joints0->count) +
                               " elements but POSITION has " + std::to_string(n));
-        context.budget.Spend(n * sizeof(glm::u16vec4));
-        v.joints = ReadJoints(*p.joints0);
-        v.weights = Read<glm::vec4>(*p.weights0, n, "WEIGHTS_0", context);
-        maxJoint = std::max(maxJoint, NormalizeSkin(v.joints, v.weights));
+        const auto joints = Range(v.joints, buffer);
+        const auto read = ReadJoints(*p.joints0);
+        std::copy(read.begin(), read.end(), joints.begin());
+        const auto weights = Range(v.weights, buffer);
+        Read(*p.weights0, weights, "WEIGHTS_0", context);
+        maxJoint = std::max(maxJoint, NormalizeSkin(joints, weights));
     } else if (p.joints0 || p.weights0) {
         context.warnings.push_back(context.where + ": JOINTS_0 without WEIGHTS_0 (or the reverse); drawn unskinned");
     }
 
-    v.morphTargets.resize(targetCount);
-    for (std::size_t t = 0; t < p.targets.size() && t < targetCount; ++t) {
+    for (std::size_t t = 0; t < p.targets.size() && t < v.morphTargets.size(); ++t) {
         const auto& source = p.targets[t];
         auto& target = v.morphTargets[t];
         const std::string label = "morph target " + std::to_string(t);
-        auto readDelta = [&](const std::optional<AccessorView>& view, const char* attribute) {
-            std::vector<glm::vec3> deltas;
-            if (!view) return deltas;
+        auto readDelta = [&](const std::optional<AccessorView>& view, std::vector<glm::vec3>& deltas,
+                             const char* attribute) {
+            if (!view) return;
             if (view->count != n)
                 throw ImportError(context.where + ": morph target size mismatch: " + label + " " + attribute + " has " +
                                   std::to_string(view->count) + " elements but the primitive has " + std::to_string(n) +
                                   " vertices");
-            context.budget.Spend(n * sizeof(glm::vec3));
-            deltas = ReadVectors<glm::vec3>(*view);
-            Axis::Points(deltas, context.mirror);
-            return deltas;
+            const auto range = Range(deltas, buffer);
+            if (!range.empty()) ReadFloats(*view, 3, &range[0].x);
+            Axis::Points(range, context.mirror);
         };
-        target.positions = readDelta(source.position, "POSITION");
-        target.normals = readDelta(source.normal, "NORMAL");
-        target.tangents = readDelta(source.tangent, "TANGENT");
+        readDelta(source.position, target.positions, "POSITION");
+        readDelta(source.normal, target.normals, "NORMAL");
+        readDelta(source.tangent, target.tangents, "TANGENT");
     }
-    return v;
+}
+
+// Smooth normals, from the triangles that use them, for the buffers the file gave none.
+void SmoothNormals(VrmMesh& mesh, const std::vector<Buffer>& buffers, const std::vector<std::size_t>& bufferOf) {
+    std::vector<glm::vec3>& normals = mesh.vertexData[0].normals;
+    const std::vector<glm::vec3>& positions = mesh.vertexData[0].positions;
+    for (const Buffer& b : buffers)
+        if (!b.normals) std::fill_n(normals.begin() + std::ptrdiff_t(b.offset), b.count, glm::vec3(0.0f));
+    for (std::size_t pi = 0; pi < mesh.primitives.size(); ++pi) {
+        const Buffer& b = buffers[bufferOf[pi]];
+        if (b.normals) continue;
+        const auto& indices = mesh.primitives[pi].indices;
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+            const std::uint32_t a = indices[i], c1 = indices[i + 1], c2 = indices[i + 2];
+            // Left-handed axes with counter-clockwise fronts: the outward normal is (c - a) x (b - a).
+            const glm::vec3 n = glm::cross(positions[c2] - positions[a], positions[c1] - positions[a]);
+            normals[a] += n;
+            normals[c1] += n;
+            normals[c2] += n;
+        }
+    }
+    for (const Buffer& b : buffers) {
+        if (b.normals) continue;
+        for (auto& n : std::span<glm::vec3>(normals).subspan(b.offset, b.count)) {
+            const float length = glm::length(n);
+            n = length > 0.0f ? n / length : glm::vec3(0.0f, 1.0f, 0.0f);
+        }
+    }
 }
 
 std::vector<std::uint32_t> Triangulate(int mode, const std::vector<std::uint32_t>& raw, Context& context) {
@@ -178,7 +234,53 @@ DecodedMesh DecodeMesh(const MeshSource& source, int meshIndex, DecodeBudget& bu
                 std::isfinite(source.defaultWeights[t]) ? float(source.defaultWeights[t]) : 0.0f;
     }
 
-    std::map<std::vector<int>, int> shared;
+    // The file's vertex buffers (primitives with equal keys share one) are laid one after the
+    // other in one, which the engine's mesh takes as it is; an attribute that some buffer has
+    // gets its fallback in the others.
+    auto drawn = [](const PrimitiveSource& p) {
+        return (p.mode == ModeTriangles || p.mode == ModeTriangleStrip || p.mode == ModeTriangleFan) && p.position;
+    };
+    std::map<std::vector<int>, std::size_t> bufferOfKey;
+    std::vector<Buffer> buffers;
+    bool normals = false, tangents = false, uv = false, colors = false, skin = false;
+    std::vector<std::array<bool, 3>> deltas(targetCount, {false, false, false});
+    std::size_t total = 0;
+    for (const auto& p : source.primitives) {
+        if (!drawn(p) || !bufferOfKey.try_emplace(p.vertexKey, buffers.size()).second) continue;
+        buffers.push_back({total, p.position->count, bool(p.normal)});
+        total += p.position->count;
+        normals |= bool(p.normal);
+        tangents |= bool(p.tangent);
+        uv |= bool(p.uv0);
+        colors |= bool(p.color0);
+        skin |= p.joints0 && p.weights0;
+        for (std::size_t t = 0; t < p.targets.size(); ++t) {
+            deltas[t][0] = deltas[t][0] || p.targets[t].position.has_value();
+            deltas[t][1] = deltas[t][1] || p.targets[t].normal.has_value();
+            deltas[t][2] = deltas[t][2] || p.targets[t].tangent.has_value();
+        }
+    }
+    if (!buffers.empty()) {
+        VrmVertexData& v = mesh.vertexData.emplace_back();
+        Joined joined{total, budget};
+        joined.Make(v.positions, true, glm::vec3(0.0f));
+        joined.Make(v.normals, normals, glm::vec3(0.0f, 1.0f, 0.0f));
+        joined.Make(v.tangents, tangents, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+        joined.Make(v.uv0, uv, glm::vec2(0.0f));
+        joined.Make(v.colors, colors, glm::vec4(1.0f));
+        // A buffer without weights follows the skin's first joint.
+        joined.Make(v.joints, skin, glm::u16vec4(0));
+        joined.Make(v.weights, skin, glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+        v.morphTargets.resize(targetCount);
+        for (std::size_t t = 0; t < targetCount; ++t) {
+            joined.Make(v.morphTargets[t].positions, deltas[t][0], glm::vec3(0.0f));
+            joined.Make(v.morphTargets[t].normals, deltas[t][1], glm::vec3(0.0f));
+            joined.Make(v.morphTargets[t].tangents, deltas[t][2], glm::vec3(0.0f));
+        }
+    }
+
+    std::vector<bool> decoded(buffers.size(), false);
+    std::vector<std::size_t> bufferOf; // by kept primitive
     for (std::size_t pi = 0; pi < source.primitives.size(); ++pi) {
         const auto& p = source.primitives[pi];
         Context context{"mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(pi), budget, warnings,
@@ -196,9 +298,13 @@ DecodedMesh DecodeMesh(const MeshSource& source, int meshIndex, DecodeBudget& bu
             warnings.push_back(context.where + ": has " + std::to_string(p.targets.size()) + " of the mesh's " +
                                std::to_string(targetCount) + " morph targets; the rest are zero");
 
-        auto [it, inserted] = shared.try_emplace(p.vertexKey, int(mesh.vertexData.size()));
-        if (inserted) mesh.vertexData.push_back(DecodeVertices(p, targetCount, context, result.maxJoint));
-        const std::size_t vertexCount = mesh.vertexData[std::size_t(it->second)].positions.size();
+        const std::size_t b = bufferOfKey.at(p.vertexKey);
+        const Buffer& buffer = buffers[b];
+        if (!decoded[b]) {
+            decoded[b] = true;
+            DecodeVertices(p, buffer, mesh.vertexData[0], context, result.maxJoint);
+        }
+        const std::size_t vertexCount = buffer.count;
 
         std::vector<std::uint32_t> raw;
         if (p.indices) {
@@ -215,15 +321,19 @@ DecodedMesh DecodeMesh(const MeshSource& source, int meshIndex, DecodeBudget& bu
                                   " out of range (the primitive has " + std::to_string(vertexCount) + " vertices)");
 
         VrmPrimitive primitive;
-        primitive.vertexData = it->second;
+        primitive.vertexData = 0;
         primitive.material = p.material;
         primitive.indices = Triangulate(p.mode, raw, context);
         if (primitive.indices.empty()) {
             warnings.push_back(context.where + ": no triangles; skipped");
             continue;
         }
+        for (auto& index : primitive.indices) index += static_cast<std::uint32_t>(buffer.offset);
         mesh.primitives.push_back(std::move(primitive));
+        bufferOf.push_back(b);
     }
+    if (normals && std::any_of(buffers.begin(), buffers.end(), [](const Buffer& b) { return !b.normals; }))
+        SmoothNormals(mesh, buffers, bufferOf);
 
     for (auto& data : mesh.vertexData)
         for (std::size_t t = 0; t < targetCount; ++t)

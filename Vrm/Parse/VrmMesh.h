@@ -17,8 +17,7 @@ struct VrmMorphTarget {
     std::vector<glm::vec3> tangents;
 };
 
-// One vertex buffer. Primitives that share their vertex accessors share one of these.
-// Optional arrays are empty or have one entry per position.
+// A vertex buffer. Optional arrays are empty or have one entry per position.
 struct VrmVertexData {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
@@ -41,6 +40,9 @@ struct VrmPrimitive {
 
 struct VrmMesh {
     std::string name;
+    // The parse makes one (none when no primitive is drawn): the file's vertex buffers one after
+    // the other, primitives that share their accessors sharing a range, an attribute some of them
+    // lack given its fallback there, as the engine's mesh takes them.
     std::vector<VrmVertexData> vertexData;
     std::vector<VrmPrimitive> primitives;
     std::size_t morphTargetCount = 0;

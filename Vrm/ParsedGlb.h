@@ -21,7 +21,8 @@ public:
     // Safe on any thread; never throws (a bad file is held as the failure). With a pool, the
     // images decode on it from the moment they have been read, while the rest is parsed, the
     // meshes decode on it side by side, and the shown meshes are assembled on it from the moment
-    // the whole document has been read.
+    // the whole document has been read (taking the arrays of most: such a parsed file builds one
+    // avatar).
     static ParsedGlb Parse(std::span<const std::uint8_t> bytes, Engine::WorkerPool* decodeImagesOn = nullptr);
     // A failure that came before the parse (reading or decrypting the file).
     static ParsedGlb Failed(std::exception_ptr failure);

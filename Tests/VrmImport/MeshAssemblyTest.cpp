@@ -146,13 +146,11 @@ const Sample Samples[] = {
     {"shared mesh", FixtureDir / "blender-exporter-vrm1/4.5_blend_share_mesh_modified_and_non_modified_vrm1.vrm"},
 };
 
-std::shared_ptr<const VrmDocument> Parse(const std::filesystem::path& path) {
-    return std::make_shared<const VrmDocument>(Vrm::ParseGlb(ReadFile(path)));
-}
-
 // Assembled alone, on a pool and by the early assemblies (claimed as a build claims them, after
 // a claim with another skin, which they leave to the claimant): every way holds the file's
-// arrays where they belong, and all agree to the bit.
+// arrays where they belong, and all agree to the bit. The early ones take the arrays of a mesh
+// that one (mesh, skin) pair shows, and leave those of one shown by two (here the first mesh,
+// shown with another skin or none as well) for the second pair's own assembly.
 TEST(MeshAssembly, EveryWayHoldsTheFilesArraysAndAgrees) {
     Engine::WorkerPool pool(4);
     for (const Sample& sample : Samples) {
@@ -161,10 +159,19 @@ TEST(MeshAssembly, EveryWayHoldsTheFilesArraysAndAgrees) {
             std::printf("fixture not found, case left out: %s\n", sample.path.c_str());
             continue;
         }
-        const auto doc = Parse(sample.path);
-        const auto early = Vrm::Build::MeshAssemblies::Start(pool, doc);
+        const auto bytes = ReadFile(sample.path);
+        auto doc = std::make_shared<VrmDocument>(Vrm::ParseGlb(bytes));
+        const auto given = std::make_shared<VrmDocument>(Vrm::ParseGlb(bytes));
         const auto pairs = ShownPairs(*doc);
         ASSERT_FALSE(pairs.empty());
+        const int twice = pairs[0].first, other = pairs[0].second >= 0 ? -1 : 0;
+        for (auto* d : {doc.get(), given.get()}) {
+            Vrm::VrmNode extra;
+            extra.mesh = twice;
+            extra.skin = other;
+            d->nodes.push_back(extra);
+        }
+        const auto early = Vrm::Build::MeshAssemblies::Start(pool, given);
         for (const auto& [m, skin] : pairs) {
             SCOPED_TRACE("mesh " + std::to_string(m) + " skin " + std::to_string(skin));
             const VrmMesh& source = doc->meshes[std::size_t(m)];
@@ -189,7 +196,10 @@ TEST(MeshAssembly, EveryWayHoldsTheFilesArraysAndAgrees) {
             ASSERT_EQ(error, "");
             ExpectSame(claimed, alone);
             EXPECT_FALSE(early->Claim(m, skin, [](AssembledMesh, std::string) {})); // once only
+            EXPECT_EQ(given->meshes[std::size_t(m)].vertexData.empty(), m != twice);
         }
+        EXPECT_FALSE(early->Claim(twice, other, [](AssembledMesh, std::string) {}));
+        ExpectSame(Vrm::Build::AssembleMesh(*given, twice, other), Vrm::Build::AssembleMesh(*doc, twice, other));
     }
 }
 

@@ -5,21 +5,46 @@
 
 namespace Vrm::Build {
 
-std::shared_ptr<MeshAssemblies> MeshAssemblies::Start(Engine::WorkerPool& pool,
-                                                      std::shared_ptr<const VrmDocument> document) {
-    auto assemblies = std::make_shared<MeshAssemblies>(document->meshes.size());
-    std::vector<bool> shown(document->meshes.size(), false);
-    for (const VrmNode& node : document->nodes) {
-        const auto mesh = static_cast<std::size_t>(node.mesh);
-        if (node.mesh < 0 || shown[mesh] || document->meshes[mesh].primitives.empty()) continue;
-        shown[mesh] = true;
-        Slot& slot = assemblies->slots_[mesh];
-        slot.state = State::Pending;
-        slot.skin = node.skin;
+namespace {
+
+// The mesh's vertices and indices moved out; the document keeps the rest.
+std::unique_ptr<VrmMesh> Take(VrmMesh& mesh) {
+    auto taken = std::make_unique<VrmMesh>();
+    taken->name = mesh.name;
+    taken->morphTargetCount = mesh.morphTargetCount;
+    taken->vertexData = std::move(mesh.vertexData);
+    mesh.vertexData.clear();
+    for (VrmPrimitive& p : mesh.primitives) {
+        taken->primitives.push_back({p.vertexData, std::move(p.indices), p.material});
+        p.indices.clear();
     }
-    for (std::size_t mesh = 0; mesh < shown.size(); ++mesh)
-        if (shown[mesh])
-            pool.Submit([assemblies, document, mesh, &pool] { assemblies->Assemble(mesh, *document, pool); });
+    return taken;
+}
+
+} // namespace
+
+std::shared_ptr<MeshAssemblies> MeshAssemblies::Start(Engine::WorkerPool& pool, std::shared_ptr<VrmDocument> document) {
+    auto assemblies = std::make_shared<MeshAssemblies>(document->meshes.size());
+    std::vector<int> pairs(document->meshes.size(), 0); // (mesh, skin) pairs that show each mesh
+    for (std::size_t n = 0; n < document->nodes.size(); ++n) {
+        const VrmNode& node = document->nodes[n];
+        if (node.mesh < 0 || document->meshes[static_cast<std::size_t>(node.mesh)].primitives.empty()) continue;
+        Slot& slot = assemblies->slots_[static_cast<std::size_t>(node.mesh)];
+        if (slot.state == State::Dropped) {
+            slot.state = State::Pending;
+            slot.skin = node.skin;
+            pairs[static_cast<std::size_t>(node.mesh)] = 1;
+        } else if (slot.skin != node.skin) {
+            pairs[static_cast<std::size_t>(node.mesh)] = 2;
+        }
+    }
+    for (std::size_t mesh = 0; mesh < pairs.size(); ++mesh) {
+        if (pairs[mesh] == 0) continue;
+        if (pairs[mesh] == 1) assemblies->slots_[mesh].taken = Take(document->meshes[mesh]);
+        pool.Submit([assemblies, document = std::shared_ptr<const VrmDocument>(document), mesh, &pool] {
+            assemblies->Assemble(mesh, *document, pool);
+        });
+    }
     return assemblies;
 }
 
@@ -27,10 +52,12 @@ MeshAssemblies::MeshAssemblies(std::size_t count) : slots_(count) {}
 
 void MeshAssemblies::Assemble(std::size_t mesh, const VrmDocument& document, Engine::WorkerPool& pool) {
     int skin = -1;
+    std::unique_ptr<VrmMesh> taken;
     {
         std::lock_guard lock(mutex_);
         if (slots_[mesh].state == State::Dropped) return;
         skin = slots_[mesh].skin;
+        taken = std::move(slots_[mesh].taken);
     }
     AssembledMesh result;
     std::string error;
@@ -38,7 +65,7 @@ void MeshAssemblies::Assemble(std::size_t mesh, const VrmDocument& document, Eng
         error = "cancelled";
     } else {
         try {
-            result = AssembleMesh(document, static_cast<int>(mesh), skin, &pool);
+            result = AssembleMesh(document, static_cast<int>(mesh), skin, &pool, taken.get());
         } catch (const std::exception& e) {
             result = {};
             error = e.what();

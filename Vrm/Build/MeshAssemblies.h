@@ -14,18 +14,22 @@ class WorkerPool;
 }
 namespace Vrm {
 struct VrmDocument;
-}
+struct VrmMesh;
+} // namespace Vrm
 
 namespace Vrm::Build {
 
 // Every shown mesh of a document assembled on the worker pool from the moment the parse has read
 // the whole document, while it frees what it read it with and the build is scheduled: the meshes
 // are then ready about when the build starts. Each is assembled with the skin of the first node
-// that shows it, which is the build's first job for the mesh; a build claims each once. Thread-safe.
+// that shows it, which is the build's first job for the mesh; a build claims each once. A mesh
+// that only one (mesh, skin) pair shows gives its arrays to its assembly, which then copies
+// nothing: the document keeps its primitives' materials but no vertices or indices for it, so
+// the document builds one avatar. Thread-safe.
 class MeshAssemblies {
 public:
     // The document must stay as it is from now on; the jobs hold it.
-    static std::shared_ptr<MeshAssemblies> Start(Engine::WorkerPool& pool, std::shared_ptr<const VrmDocument> document);
+    static std::shared_ptr<MeshAssemblies> Start(Engine::WorkerPool& pool, std::shared_ptr<VrmDocument> document);
 
     explicit MeshAssemblies(std::size_t count);
     MeshAssemblies(const MeshAssemblies&) = delete;
@@ -47,6 +51,7 @@ private:
     struct Slot {
         State state = State::Dropped;
         int skin = -1;
+        std::unique_ptr<VrmMesh> taken; // the mesh's arrays, given to this assembly
         AssembledMesh result;
         std::string error;
         Then then;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Vrm::Build {
 
@@ -112,9 +113,28 @@ bool NormalMapped(const VrmDocument& doc, const VrmMesh& mesh) {
     });
 }
 
-} // namespace
+// The engine mesh's arrays before they go into it.
+struct Parts {
+    std::vector<glm::vec3> positions, normals;
+    std::vector<glm::vec4> tangents, colors, weights;
+    std::vector<glm::vec2> uv;
+    std::vector<glm::u16vec4> joints;
+    std::vector<std::span<const std::uint32_t>> triangles; // by primitive
+    std::vector<Engine::BlendShape> shapes;
+    bool hasNormals = false, hasTangents = false, hasUv = false, hasColors = false, skinned = false;
+};
 
-AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped, Engine::WorkerPool* pool) {
+void CheckPrimitives(const VrmMesh& source) {
+    for (const VrmPrimitive& p : source.primitives)
+        if (p.vertexData < 0 || static_cast<std::size_t>(p.vertexData) >= source.vertexData.size())
+            throw std::invalid_argument("a primitive of mesh " + source.name + " has no vertex buffer");
+}
+
+// The source's vertex buffers joined, each array, the indices and each morph target a task of its
+// own: they read the source and write nothing they share. The triangles point into `indices`.
+Parts JoinParts(const VrmMesh& source, const VrmSkin* skin, std::vector<std::uint32_t>& indices,
+                Engine::WorkerPool* pool) {
+    Parts parts;
     std::vector<std::size_t> firstVertex;
     std::size_t total = 0;
     for (const auto& v : source.vertexData) {
@@ -122,62 +142,60 @@ AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool norm
         total += v.positions.size();
     }
     if (total > std::size_t(0xFFFFFFFFu)) throw std::invalid_argument("mesh " + source.name + " has too many vertices");
+    CheckPrimitives(source);
     std::size_t indexCount = 0;
-    for (const VrmPrimitive& p : source.primitives) {
-        if (p.vertexData < 0 || static_cast<std::size_t>(p.vertexData) >= source.vertexData.size())
-            throw std::invalid_argument("a primitive of mesh " + source.name + " has no vertex buffer");
-        indexCount += p.indices.size();
-    }
+    for (const VrmPrimitive& p : source.primitives) indexCount += p.indices.size();
 
-    const bool hasNormals = AnyHas(
+    parts.hasNormals = AnyHas(
         source, [](const VrmVertexData& v) -> const auto& { return v.normals; });
-    const bool hasTangents = AnyHas(
+    parts.hasTangents = AnyHas(
         source, [](const VrmVertexData& v) -> const auto& { return v.tangents; });
-    const bool hasUv = AnyHas(
+    parts.hasUv = AnyHas(
         source, [](const VrmVertexData& v) -> const auto& { return v.uv0; });
-    const bool hasColors = AnyHas(
+    parts.hasColors = AnyHas(
         source, [](const VrmVertexData& v) -> const auto& { return v.colors; });
-    const bool skinned = skin && AnyHas(
-                                     source, [](const VrmVertexData& v) -> const auto& { return v.weights; });
+    parts.skinned = skin && AnyHas(
+                                source, [](const VrmVertexData& v) -> const auto& { return v.weights; });
 
-    // Each array, the joined indices and each morph target is a task of its own: they read the
-    // source and write nothing they share.
-    std::vector<glm::vec3> positions, normals;
-    std::vector<glm::vec4> tangents, colors, weights;
-    std::vector<glm::vec2> uv;
-    std::vector<glm::u16vec4> joints;
-    std::vector<std::uint32_t> indices;
-    std::vector<Engine::BlendShape> shapes(source.morphTargetCount);
+    std::vector<glm::vec3>& positions = parts.positions;
+    std::vector<glm::vec3>& normals = parts.normals;
+    std::vector<glm::vec4>& tangents = parts.tangents;
+    std::vector<glm::vec2>& uv = parts.uv;
+    std::vector<glm::vec4>& colors = parts.colors;
+    std::vector<glm::u16vec4>& joints = parts.joints;
+    std::vector<glm::vec4>& weights = parts.weights;
+    std::vector<Engine::BlendShape>& shapes = parts.shapes;
+    shapes.resize(source.morphTargetCount);
     std::vector<std::function<void()>> tasks;
     const auto& vertexData = source.vertexData;
     tasks.emplace_back([&] {
         positions = Join(
             source, total, glm::vec3(0.0f), [&](std::size_t d) -> const auto& { return vertexData[d].positions; });
     });
-    if (hasNormals)
+    if (parts.hasNormals)
         tasks.emplace_back([&] {
             normals.reserve(total);
             for (std::size_t d = 0; d < vertexData.size(); ++d)
                 Append(normals, vertexData[d].normals.empty() ? SmoothNormals(source, int(d)) : vertexData[d].normals,
                        vertexData[d].positions.size(), glm::vec3(0, 1, 0));
         });
-    if (hasTangents)
+    if (parts.hasTangents)
         tasks.emplace_back([&] {
             tangents = Join(
                 source, total,
                 glm::vec4(1, 0, 0, 1), [&](std::size_t d) -> const auto& { return vertexData[d].tangents; });
         });
-    if (hasUv)
+    if (parts.hasUv)
         tasks.emplace_back([&] {
             uv = Join(
                 source, total, glm::vec2(0.0f), [&](std::size_t d) -> const auto& { return vertexData[d].uv0; });
         });
-    if (hasColors)
+    if (parts.hasColors)
         tasks.emplace_back([&] {
             colors = Join(
                 source, total, glm::vec4(1.0f), [&](std::size_t d) -> const auto& { return vertexData[d].colors; });
         });
-    if (skinned) {
+    if (parts.skinned) {
         // A buffer without weights follows the skin's first joint.
         static const std::vector<glm::u16vec4> noJoints;
         static const std::vector<glm::vec4> noWeights;
@@ -206,46 +224,104 @@ AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool norm
     for (std::size_t t = 0; t < shapes.size(); ++t)
         tasks.emplace_back([&, t] { shapes[t] = JoinMorphTarget(source, total, t); });
     RunAll(tasks, pool);
+    std::size_t start = 0;
+    for (const VrmPrimitive& p : source.primitives) {
+        parts.triangles.push_back(std::span<const std::uint32_t>(indices).subspan(start, p.indices.size()));
+        start += p.indices.size();
+    }
+    return parts;
+}
 
+// A source with one vertex buffer, as the parse makes them, gives its arrays away.
+Parts TakeParts(VrmMesh& source, const VrmSkin* skin) {
+    CheckPrimitives(source);
+    Parts parts;
+    VrmVertexData& v = source.vertexData[0];
+    const std::size_t n = v.positions.size();
+    parts.hasNormals = !v.normals.empty();
+    parts.hasTangents = !v.tangents.empty();
+    parts.hasUv = !v.uv0.empty();
+    parts.hasColors = !v.colors.empty();
+    parts.skinned = skin && !v.weights.empty();
+    parts.positions = std::move(v.positions);
+    parts.normals = std::move(v.normals);
+    parts.tangents = std::move(v.tangents);
+    parts.uv = std::move(v.uv0);
+    parts.colors = std::move(v.colors);
+    if (parts.skinned) {
+        // A buffer without weights follows the skin's first joint.
+        parts.joints = v.joints.size() == n ? std::move(v.joints) : std::vector<glm::u16vec4>(n, glm::u16vec4(0));
+        parts.weights = v.weights.size() == n ? std::move(v.weights) : std::vector<glm::vec4>(n, glm::vec4(1, 0, 0, 0));
+    }
+    for (const VrmPrimitive& p : source.primitives) parts.triangles.emplace_back(p.indices);
+    parts.shapes.resize(source.morphTargetCount);
+    for (std::size_t t = 0; t < source.morphTargetCount; ++t) {
+        Engine::BlendShape& shape = parts.shapes[t];
+        if (t < v.morphTargets.size()) {
+            shape.name = std::move(v.morphTargets[t].name);
+            shape.deltaPositions = std::move(v.morphTargets[t].positions);
+            shape.deltaNormals = std::move(v.morphTargets[t].normals);
+        }
+        if (shape.name.empty()) shape.name = "morph" + std::to_string(t);
+    }
+    return parts;
+}
+
+AssembledMesh Finish(Parts& parts, const VrmMesh& source, const VrmSkin* skin, bool normalMapped,
+                     Engine::WorkerPool* pool) {
     auto mesh = std::make_shared<Engine::Mesh>();
     mesh->SetName(source.name);
-    mesh->SetPositions(std::move(positions));
-    if (hasNormals) mesh->SetNormals(std::move(normals));
-    if (hasTangents) mesh->SetTangents(std::move(tangents));
-    if (hasUv) mesh->SetUv(std::move(uv));
-    if (hasColors) mesh->SetColors(std::move(colors));
-    if (skinned) {
-        mesh->SetBoneWeights(std::move(joints), std::move(weights));
+    mesh->SetPositions(std::move(parts.positions));
+    if (parts.hasNormals) mesh->SetNormals(std::move(parts.normals));
+    if (parts.hasTangents) mesh->SetTangents(std::move(parts.tangents));
+    if (parts.hasUv) mesh->SetUv(std::move(parts.uv));
+    if (parts.hasColors) mesh->SetColors(std::move(parts.colors));
+    if (parts.skinned) {
+        mesh->SetBoneWeights(std::move(parts.joints), std::move(parts.weights));
         std::vector<glm::mat4> bindPoses = skin->inverseBindMatrices;
         bindPoses.resize(skin->joints.size(), glm::mat4(1.0f));
         mesh->SetBindPoses(std::move(bindPoses));
     }
 
     AssembledMesh result;
-    std::size_t start = 0;
-    for (const VrmPrimitive& p : source.primitives) {
-        mesh->AddSubMesh(std::span<const std::uint32_t>(indices).subspan(start, p.indices.size()));
-        start += p.indices.size();
-        result.subMeshMaterials.push_back(p.material);
+    for (std::size_t p = 0; p < source.primitives.size(); ++p) {
+        mesh->AddSubMesh(parts.triangles[p]);
+        result.subMeshMaterials.push_back(source.primitives[p].material);
     }
-    for (auto& shape : shapes) mesh->AddBlendShape(std::move(shape));
+    for (auto& shape : parts.shapes) mesh->AddBlendShape(std::move(shape));
 
-    if (!hasNormals) mesh->RecalculateNormals();
-    if (normalMapped && !hasTangents) mesh->RecalculateTangents();
+    if (!parts.hasNormals) mesh->RecalculateNormals();
+    if (normalMapped && !parts.hasTangents) mesh->RecalculateTangents();
     // Built now so the main thread does not pay for them at the first draw; each fills a table of
     // its own, so the two may run at once.
     std::vector<std::function<void()>> tables;
-    if (skinned) tables.emplace_back([&] { mesh->BoneBounds(); });
+    if (parts.skinned) tables.emplace_back([&] { mesh->BoneBounds(); });
     if (mesh->BlendShapeCount() > 0) tables.emplace_back([&] { mesh->Morphs(pool); });
     RunAll(tables, pool);
     result.mesh = std::move(mesh);
     return result;
 }
 
-AssembledMesh AssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool) {
+} // namespace
+
+AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped, Engine::WorkerPool* pool) {
+    std::vector<std::uint32_t> indices;
+    Parts parts = JoinParts(source, skin, indices, pool);
+    return Finish(parts, source, skin, normalMapped, pool);
+}
+
+AssembledMesh AssembleMesh(VrmMesh&& source, const VrmSkin* skin, bool normalMapped, Engine::WorkerPool* pool) {
+    if (source.vertexData.size() != 1) return AssembleMesh(std::as_const(source), skin, normalMapped, pool);
+    Parts parts = TakeParts(source, skin);
+    return Finish(parts, source, skin, normalMapped, pool);
+}
+
+AssembledMesh AssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool, VrmMesh* taken) {
     const VrmMesh& source = document.meshes[static_cast<std::size_t>(mesh)];
     const VrmSkin* skinData = skin >= 0 ? &document.skins[static_cast<std::size_t>(skin)] : nullptr;
-    return AssembleMesh(source, skinData, NormalMapped(document, source), pool);
+    const bool normalMapped = NormalMapped(document, taken ? *taken : source);
+    if (taken) return AssembleMesh(std::move(*taken), skinData, normalMapped, pool);
+    return AssembleMesh(source, skinData, normalMapped, pool);
 }
 
 } // namespace Vrm::Build

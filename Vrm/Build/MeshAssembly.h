@@ -32,8 +32,14 @@ struct AssembledMesh {
 // mesh's arrays do not fit together.
 AssembledMesh AssembleMesh(const VrmMesh& source, const VrmSkin* skin, bool normalMapped = false,
                            Engine::WorkerPool* pool = nullptr);
+// The same from a source given away: one vertex buffer, as the parse makes them, hands its arrays
+// over instead of copying them (their pages need not be faulted in a second time).
+AssembledMesh AssembleMesh(VrmMesh&& source, const VrmSkin* skin, bool normalMapped = false,
+                           Engine::WorkerPool* pool = nullptr);
 // The document's mesh `mesh` with its skin `skin` (-1: rigid), normal-mapped when a material
-// that draws it has a normal map.
-AssembledMesh AssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool = nullptr);
+// that draws it has a normal map; from `taken` instead, when given, the mesh's arrays taken out
+// of the document.
+AssembledMesh AssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool = nullptr,
+                           VrmMesh* taken = nullptr);
 
 } // namespace Vrm::Build

@@ -56,7 +56,8 @@ struct VrmDocument {
     // The images' decodes, begun while the rest of the file was read; null when the parse had
     // no worker pool, and the build then decodes them itself.
     std::shared_ptr<Build::ImageDecodes> imageDecodes;
-    // The shown meshes' assemblies, begun once the document was complete; null likewise.
+    // The shown meshes' assemblies, begun once the document was complete; null likewise. A mesh
+    // whose arrays an assembly took keeps only its name, counts and primitives' materials here.
     std::shared_ptr<Build::MeshAssemblies> meshAssemblies;
 };
 

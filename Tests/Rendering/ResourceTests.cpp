@@ -190,6 +190,7 @@ TEST_F(ResourceTest, AMeshUploadedOnTheUploadThreadDrawsAsOneUploadedHere) {
         ASSERT_TRUE(shared->UploadInBackground());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(shared->UploadsInBackground());
+        EXPECT_FALSE(shared->UploadPart(std::size_t(1) << 20)); // takes one back
         EXPECT_GT(shared->NextUploadStorage(), 0u);
         ASSERT_TRUE(AwaitUploaded(*shared));
         renderer.SetMesh(shared);

@@ -125,9 +125,8 @@ std::size_t MeshGpu::Layout::ElementBytes(int buffer) const {
 std::size_t MeshGpu::Layout::ElementCount(int buffer) const { return buffer == Indices ? indexCount : vertices; }
 
 std::size_t MeshGpu::NextStorage() const {
-    if (Complete() || allocated_) return 0;
-    const int next = buffer_ != BufferCount ? buffer_ : NextBuffer(false);
-    return next == BufferCount ? 0 : layout_.ElementBytes(next) * layout_.ElementCount(next);
+    if (Complete() || allocated_ || buffer_ == BufferCount) return 0;
+    return layout_.ElementBytes(buffer_) * layout_.ElementCount(buffer_);
 }
 
 int MeshGpu::NextBuffer(bool take) const {
@@ -154,8 +153,10 @@ int MeshGpu::NextBuffer(bool take) const {
 }
 
 bool MeshGpu::TakeBuffer() {
-    if (buffer_ == BufferCount) buffer_ = NextBuffer(true);
-    return buffer_ != BufferCount;
+    if (buffer_ != BufferCount) return true;
+    // Taking is a piece of its own, so that NextStorage tells the caller of the storage to come.
+    buffer_ = NextBuffer(true);
+    return false;
 }
 
 bool MeshGpu::InBackground() const {

@@ -47,7 +47,8 @@ public:
     // Completes the upload at once, waiting for a background fill.
     void Finish(DeviceCore& core, const MeshArrays& arrays);
     bool Complete() const { return complete_; }
-    // Bytes of storage the next piece makes (0 when it writes data or the upload thread does).
+    // Bytes of storage the next piece makes (0 when it writes data, only picks the buffer it
+    // writes next, or the upload thread does).
     std::size_t NextStorage() const;
 
     GLuint VertexArray() const { return vao_.Name(); }
@@ -78,9 +79,9 @@ private:
     };
     struct Background;
     struct FillJob;
-    // Picks the buffer the next piece here writes; false when none is left to this thread.
+    // True when a buffer is being written here; else picks one (a piece of its own) and is false.
     bool TakeBuffer();
-    // The buffer TakeBuffer would pick (BufferCount for none), taken from the thread when `take`.
+    // The buffer to write here next (BufferCount for none), taken from the thread when `take`.
     int NextBuffer(bool take) const;
     // True when every buffer is filled, here or by the upload thread.
     bool AllFilled() const;

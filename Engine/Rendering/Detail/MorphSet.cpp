@@ -17,11 +17,19 @@ MorphSet::MorphSet(const Mesh& mesh, WorkerPool* pool) {
         try {
             const BlendShape& shape = mesh.GetBlendShape(s);
             auto& out = shapes[static_cast<std::size_t>(s)];
+            auto moves = [&](std::size_t v) {
+                return !(shape.deltaPositions.empty() || shape.deltaPositions[v] == Vector3(0)) ||
+                       !(shape.deltaNormals.empty() || shape.deltaNormals[v] == Vector3(0));
+            };
+            // Counted first, so that the list is allocated once: a face's shapes can move thousands of vertices each.
+            std::size_t count = 0;
+            for (std::size_t v = 0; v < mesh.VertexCount(); ++v) count += moves(v) ? 1u : 0u;
+            out.reserve(count);
             for (std::size_t v = 0; v < mesh.VertexCount(); ++v) {
-                Vector3 dp = shape.deltaPositions.empty() ? Vector3(0) : shape.deltaPositions[v];
-                Vector3 dn = shape.deltaNormals.empty() ? Vector3(0) : shape.deltaNormals[v];
-                if (dp == Vector3(0) && dn == Vector3(0)) continue;
-                out.push_back({static_cast<std::uint32_t>(v), dp, dn});
+                if (!moves(v)) continue;
+                out.push_back({static_cast<std::uint32_t>(v),
+                               shape.deltaPositions.empty() ? Vector3(0) : shape.deltaPositions[v],
+                               shape.deltaNormals.empty() ? Vector3(0) : shape.deltaNormals[v]});
             }
         } catch (...) {
             std::lock_guard lock(failureMutex);

@@ -33,7 +33,7 @@ public:
     // none. Returns how many programs were new; 0 without a current device.
     static int CompilePrograms(const Renderer& renderer);
     // The same programs, those not made yet, each compiled and linked by a job of its own on
-    // the upload thread of the runtime's device (the current device without a render system),
+    // the upload threads of the runtime's device (the current device without a render system),
     // so that the main thread only finishes them. Returns how many were submitted; 0 without a
     // device or an upload thread, and CompilePrograms does the work.
     static int CompileProgramsInBackground(Runtime& runtime, const Renderer& renderer);

@@ -17,7 +17,7 @@ struct DeviceCore;
 class UploadQueue;
 
 // Compiles each variant once per device, on first use, or ahead of it: on this thread
-// (WarmUp) or on the upload thread (LinkInBackground).
+// (WarmUp) or on the upload threads (LinkInBackground).
 class ShaderLibrary {
 public:
     explicit ShaderLibrary(DeviceCore& core) : core_(core) {}

@@ -181,6 +181,8 @@ struct ShaderProgram::Background {
     ProgramVariant variant;
     std::string compileError; // the job's, read once `state` is Linked
     std::atomic<int> state{Queued};
+
+    int TakeOrAwait();
 };
 
 ShaderProgram::ShaderProgram(DeviceCore& core, ProgramVariant variant)
@@ -215,15 +217,20 @@ std::unique_ptr<ShaderProgram> ShaderProgram::LinkInBackground(DeviceCore& core,
     return p;
 }
 
-ShaderProgram::~ShaderProgram() {
-    if (!background_) return;
-    // The job must not link a program deleted under it.
-    int state = Background::Queued;
-    if (background_->state.compare_exchange_strong(state, Background::Taken, std::memory_order_acq_rel)) return;
-    while (state == Background::Running) {
-        background_->state.wait(Background::Running, std::memory_order_acquire);
-        state = background_->state.load(std::memory_order_acquire);
+// Takes the work of a job not begun, or waits for a running one to end; returns the state then.
+int ShaderProgram::Background::TakeOrAwait() {
+    int now = Queued;
+    if (state.compare_exchange_strong(now, Taken, std::memory_order_acq_rel)) return Taken;
+    while (now == Running) {
+        state.wait(Running, std::memory_order_acquire);
+        now = state.load(std::memory_order_acquire);
     }
+    return now;
+}
+
+ShaderProgram::~ShaderProgram() {
+    // The job must not link a program deleted under it.
+    if (background_) background_->TakeOrAwait();
 }
 
 bool ShaderProgram::Linking() const {
@@ -235,14 +242,7 @@ bool ShaderProgram::Linking() const {
 void ShaderProgram::Finish(DeviceCore& core) {
     if (!background_) return;
     const std::shared_ptr<Background> b = std::move(background_);
-    int state = Background::Queued;
-    if (b->state.compare_exchange_strong(state, Background::Taken, std::memory_order_acq_rel))
-        state = Background::Taken;
-    while (state == Background::Running) {
-        b->state.wait(Background::Running, std::memory_order_acquire);
-        state = b->state.load(std::memory_order_acquire);
-    }
-    if (state == Background::Linked) {
+    if (b->TakeOrAwait() == Background::Linked) {
         Complete(core, b->compileError);
         return;
     }

@@ -266,7 +266,7 @@ bool AwaitReady(const Texture2D& texture) {
     return texture.IsReady();
 }
 
-TEST_F(ResourceTest, ATextureWrittenOnTheUploadThreadDrawsAsOneWrittenAtOnce) {
+TEST_F(ResourceTest, TexturesWrittenOnTheUploadThreadDrawAsOnesWrittenAtOnce) {
     if (!Texture2D::UploadsInBackground()) GTEST_SKIP() << "this device has no upload thread";
     Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 32, 32, {0, 0, 0, 1});
     const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
@@ -295,21 +295,8 @@ TEST_F(ResourceTest, ATextureWrittenOnTheUploadThreadDrawsAsOneWrittenAtOnce) {
     // Every level is given: a chain too short is refused.
     options.mipmaps = true;
     EXPECT_THROW(Texture2D::MakeInBackground(2, 2, options, levels, nullptr), std::invalid_argument);
-    EXPECT_EQ(log->Count(LogLevel::Error), 0u);
-}
 
-TEST_F(ResourceTest, ATextureMadeAheadIsFilledLaterAndDrawsAsOneWrittenAtOnce) {
-    Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 32, 32, {0, 0, 0, 1});
-    const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
-    auto material = Unlit({1, 1, 1, 1});
-    material->SetTexture("_MainTex", PixelTexture(2, 2, pixels));
-    MeshRenderer& renderer = AddRenderer(QuadMesh(1.5f, 1.5f), material);
-    RunFrames();
-    const Picture expected = Read(camera);
-
-    TextureOptions options;
-    options.filter = FilterMode::Point;
-    options.wrap = TextureWrapMode::Clamp;
+    // Made ahead: storage first, the pixels given later.
     auto ahead = Texture2D::MakeAhead(2, 2, options);
     EXPECT_FALSE(ahead->IsReady());
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -321,7 +308,7 @@ TEST_F(ResourceTest, ATextureMadeAheadIsFilledLaterAndDrawsAsOneWrittenAtOnce) {
     EXPECT_FALSE(ahead->IsReady());
 
     // Level 0 first, then the smaller ones, each part kept alive by its owner until written.
-    auto owner = std::make_shared<std::vector<std::uint8_t>>(pixels);
+    owner = std::make_shared<std::vector<std::uint8_t>>(pixels);
     const std::vector<std::uint8_t> small(4, 128);
     const std::span<const std::uint8_t> top[] = {*owner};
     const std::span<const std::uint8_t> rest[] = {small};
@@ -334,7 +321,7 @@ TEST_F(ResourceTest, ATextureMadeAheadIsFilledLaterAndDrawsAsOneWrittenAtOnce) {
     EXPECT_FALSE(ahead->IsReady());
     ahead->Fill(1, rest, nullptr);
     ASSERT_TRUE(AwaitReady(*ahead));
-    auto drawn = Unlit({1, 1, 1, 1});
+    drawn = Unlit({1, 1, 1, 1});
     drawn->SetTexture("_MainTex", ahead);
     renderer.SetMaterial(drawn);
     RunFrames();

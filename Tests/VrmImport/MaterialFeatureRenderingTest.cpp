@@ -46,6 +46,16 @@ protected:
         return pixels;
     }
 
+    // `bytes` appended to the file's buffer as a new buffer view; its index.
+    static std::size_t AppendView(VrmParseTest::GlbParts& parts, const std::vector<std::uint8_t>& bytes) {
+        auto& j = parts.json;
+        while (parts.bin.size() % 4) parts.bin.push_back(0);
+        j["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", parts.bin.size()}, {"byteLength", bytes.size()}});
+        parts.bin.insert(parts.bin.end(), bytes.begin(), bytes.end());
+        j["buffers"][0]["byteLength"] = parts.bin.size();
+        return j["bufferViews"].size() - 1;
+    }
+
     // Godette with every MToon material's `property` set to a new 1x1 texture of `colour`.
     static std::vector<std::uint8_t> WithTexture(const std::vector<std::uint8_t>& original, const char* property,
                                                  const std::array<std::uint8_t, 3>& colour) {
@@ -58,11 +68,7 @@ protected:
 
         VrmParseTest::GlbParts parts = VrmParseTest::SplitGlb(original);
         auto& j = parts.json;
-        while (parts.bin.size() % 4) parts.bin.push_back(0);
-        j["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", parts.bin.size()}, {"byteLength", encoded.size()}});
-        parts.bin.insert(parts.bin.end(), encoded.begin(), encoded.end());
-        j["buffers"][0]["byteLength"] = parts.bin.size();
-        j["images"].push_back({{"bufferView", j["bufferViews"].size() - 1}, {"mimeType", "image/png"}});
+        j["images"].push_back({{"bufferView", AppendView(parts, encoded)}, {"mimeType", "image/png"}});
         j["textures"].push_back({{"source", j["images"].size() - 1}});
         for (auto& m : j["extensions"]["VRM"]["materialProperties"])
             if (m["shader"] == "VRM/MToon") m["textureProperties"][property] = j["textures"].size() - 1;
@@ -73,13 +79,9 @@ protected:
     static std::vector<std::uint8_t> WithImages(const std::vector<std::uint8_t>& original,
                                                 const std::vector<std::uint8_t>& encoded) {
         VrmParseTest::GlbParts parts = VrmParseTest::SplitGlb(original);
-        auto& j = parts.json;
-        while (parts.bin.size() % 4) parts.bin.push_back(0);
-        j["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", parts.bin.size()}, {"byteLength", encoded.size()}});
-        parts.bin.insert(parts.bin.end(), encoded.begin(), encoded.end());
-        j["buffers"][0]["byteLength"] = parts.bin.size();
-        for (auto& image : j["images"]) {
-            image["bufferView"] = j["bufferViews"].size() - 1;
+        const std::size_t view = AppendView(parts, encoded);
+        for (auto& image : parts.json["images"]) {
+            image["bufferView"] = view;
             image["mimeType"] = "image/png";
         }
         return VrmParseTest::BuildGlb(parts);

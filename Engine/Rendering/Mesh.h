@@ -103,10 +103,10 @@ public:
     // Checks the arrays and uploads them (done before the first draw when not called). Throws
     // std::invalid_argument naming the inconsistency (sizes, index or bone index out of range).
     void Upload();
-    // The upload in parts, for callers that spread a large mesh over frames: each call gives one
-    // GL buffer its storage or writes up to `bytes` of its data (the first call checks the arrays
-    // and throws as Upload does). True once the upload is complete; a draw completes a partial
-    // one at once.
+    // The upload in parts, for callers that spread a large mesh over frames: each call picks the
+    // GL buffer to fill next, gives it its storage or writes up to `bytes` of its data (the first
+    // call checks the arrays and throws as Upload does). True once the upload is complete; a draw
+    // completes a partial one at once.
     bool UploadPart(std::size_t bytes);
     // Checks the arrays (throwing as Upload does) and starts the upload on the device's upload
     // thread, which makes and fills the GL buffers. UploadPart then writes here, in parts, the

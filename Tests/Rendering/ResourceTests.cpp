@@ -237,6 +237,24 @@ TEST_F(ResourceTest, MeshesFreedWhileTheUploadThreadFillsThemAreFreedAtOnce) {
     EXPECT_EQ(device->LiveObjects(), before);
     std::thread([dropped = std::move(meshes)]() mutable { dropped.clear(); }).join();
 
+    // Held behind other work: jobs not begun, and a buffer this thread took back half written.
+    {
+        TextureOptions options;
+        options.mipmaps = false;
+        auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(2048) * 2048 * 4, 128);
+        const std::span<const std::uint8_t> levels[] = {*pixels};
+        std::vector<std::shared_ptr<Texture2D>> busy;
+        for (int i = 0; i < 4; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
+        auto held = FullGridMesh(300, 1);
+        ASSERT_TRUE(held->UploadInBackground());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int part = 0; part < 3; ++part) EXPECT_FALSE(held->UploadPart(1000));
+        held->Destroy();
+        EXPECT_TRUE(held->Positions().empty());
+        for (auto& t : busy) t->Destroy();
+        EXPECT_EQ(device->LiveObjects(), before);
+    }
+
     // The thread goes on with later work.
     auto later = FullGridMesh(300, 1);
     ASSERT_TRUE(later->UploadInBackground());

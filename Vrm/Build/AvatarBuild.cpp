@@ -225,7 +225,11 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
             // Meshes upload while images are still decoding, and the other way round.
             const bool meshes = StepMeshes(deadline);
             const bool textures = StepTextures(deadline);
-            if (!meshes || !textures) return false;
+            // With the textures made ahead, the materials and components need the meshes' arrays
+            // only: the programs link while the meshes still upload.
+            const bool assembled =
+                background_ && std::all_of(meshTaken_.begin(), meshTaken_.end(), [](bool taken) { return taken; });
+            if (!(meshes || assembled) || !textures) return false;
             phase_ = Phase::Materials;
             break;
         }
@@ -244,8 +248,8 @@ bool AvatarBuild::Step(std::chrono::nanoseconds budget) {
             phase_ = Phase::Programs;
             break;
         case Phase::Programs:
-            // The first draws bind the textures made ahead: their storage must be there.
-            if (!TexturesAheadAllocated() || !StepPrograms(deadline)) return false;
+            // The first draws need the meshes uploaded and the storage of the textures made ahead.
+            if (!StepMeshes(deadline) || !TexturesAheadAllocated() || !StepPrograms(deadline)) return false;
             phase_ = Phase::Pixels;
             break;
         case Phase::Pixels:

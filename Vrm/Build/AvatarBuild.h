@@ -28,11 +28,12 @@ class CpuStage;
 // Turns a parsed document into engine objects. The CPU work (image decoding, mesh assembly)
 // runs on the runtime's worker pool from Start on; the main thread then makes the objects in
 // steps, each stopping once its time budget is spent, in this order: node objects (under an
-// inactive root), meshes uploading a part at a time, materials, components, the renderers' first
-// draws off screen. With an upload thread the textures are made at the start from the images'
-// headers and that thread writes each picture as its decode ends, alongside those steps;
-// without one, textures are written a strip of rows at a time as their images arrive, before
-// the materials. The root becomes active when everything is in place.
+// inactive root), meshes uploading, materials, components, the renderers' first draws off
+// screen. With an upload thread the textures are made at the start from the images' headers and
+// that thread writes each picture as its decode ends, alongside those steps, and the materials
+// and components (whose programs then link on that thread) need only the meshes assembled, not
+// uploaded; without one, textures are written a strip of rows at a time as their images arrive,
+// before the materials. The root becomes active when everything is in place.
 class AvatarBuild {
 public:
     AvatarBuild(Engine::Runtime& runtime, std::shared_ptr<const VrmDocument> document);

@@ -20,15 +20,6 @@ namespace Host {
 
 namespace {
 
-std::unique_ptr<Engine::GraphicsDevice> MakeDevice(bool headless) {
-    try {
-        return headless ? Engine::GraphicsDevice::CreateHeadless() : Engine::GraphicsDevice::AdoptCurrentContext();
-    } catch (const std::exception& e) {
-        Engine::Log::Error(std::string("no graphics context, the stage renders nothing: ") + e.what());
-        return nullptr;
-    }
-}
-
 // The C library keeps what threads free in their arenas, and once a large block has been freed
 // it serves later large blocks from the arena too; over avatar reloads the worker pool's image
 // and mesh buffers then left the resident memory growing by megabytes a load. Two arenas keep
@@ -44,12 +35,21 @@ void BoundAllocatorArenas() {
 #endif
 }
 
+std::unique_ptr<Engine::GraphicsDevice> MakeDevice(bool headless) {
+    BoundAllocatorArenas(); // before the device's upload threads and the worker pool's start
+    try {
+        return headless ? Engine::GraphicsDevice::CreateHeadless() : Engine::GraphicsDevice::AdoptCurrentContext();
+    } catch (const std::exception& e) {
+        Engine::Log::Error(std::string("no graphics context, the stage renders nothing: ") + e.what());
+        return nullptr;
+    }
+}
+
 } // namespace
 
 Stage::Stage(StageOptions options, Engine::HostInterop* hostInterop)
     : options_(std::move(options)), device_(MakeDevice(options_.headlessGraphics)),
       runtime_(std::make_unique<Engine::Runtime>(Engine::Runtime::Options{options_.assetsDir, options_.seed})) {
-    BoundAllocatorArenas(); // before the worker pool's threads start
     runtime_->SetHostInterop(hostInterop);
     auto& screen = Engine::Screen::Of(*runtime_);
     screen.SetHasWindow(options_.window);

@@ -26,9 +26,10 @@ public:
         EGLConfig config = nullptr;          // the device's context's (EGL_NO_CONFIG_KHR for none)
         bool surfaceless = false;            // else a 1x1 pbuffer of that config
     };
-    // Two threads: the large sample's three big textures finish about as soon with a third, and a
+    // Three: the large sample's import is about a fifth shorter with two than with one, a little
+    // shorter again with three (its three big textures at once), and no shorter with four; a
     // phone has few big cores to give them.
-    static constexpr int DefaultThreads = 2;
+    static constexpr int DefaultThreads = 3;
 
     // The threads start making their contexts at once; jobs submitted before one is ready wait.
     explicit UploadQueue(const Share& share, int threads = DefaultThreads);

@@ -202,11 +202,11 @@ Bytes EncodeJpeg(int width, int height, int pixelFormat) {
     return bytes;
 }
 
-// Grey and colour JPEGs close to stb's reading; printers' colour spaces as stb reads them.
-TEST(DecodedImage, JpegsDecodeCloseToStbAndCmykOnesAsStbDoes) {
+// Colour, grey and printers' (CMYK as YCCK) JPEGs close to stb's reading.
+TEST(DecodedImage, JpegsOfEveryColourSpaceDecodeCloseToStb) {
     ExpectSameAsStb(EncodeJpeg(61, 45, TJPF_RGB), false);
     ExpectSameAsStb(EncodeJpeg(64, 32, TJPF_GRAY), false);
-    ExpectSameAsStb(EncodeJpeg(33, 17, TJPF_CMYK), true);
+    ExpectSameAsStb(EncodeJpeg(33, 17, TJPF_CMYK), false);
 }
 
 std::uint32_t Crc(const std::uint8_t* bytes, std::size_t size) {
@@ -230,10 +230,12 @@ Bytes WithPngSize(Bytes png, std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
-// A JPEG's frame header with another width.
-Bytes WithJpegWidth(Bytes jpeg, std::uint16_t width) {
+// A JPEG's frame header with another size.
+Bytes WithJpegSize(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
     for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
         if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2)) {
+            jpeg[i + 5] = std::uint8_t(height >> 8);
+            jpeg[i + 6] = std::uint8_t(height);
             jpeg[i + 7] = std::uint8_t(width >> 8);
             jpeg[i + 8] = std::uint8_t(width);
             break;
@@ -257,6 +259,10 @@ TEST(DecodedImage, BrokenOrOversizedPicturesFailWithAReason) {
     const Case cases[] = {
         {"no bytes", {}, "no bytes", false},
         {"not a picture", Bytes(100, 'x'), "not a readable image", false},
+        {"a short PGM, which stb read past",
+         {'P', '5', '3', '5', '3', '1', '\r', '1', '1', '\r', '1', '1', '1', '1', 0},
+         "neither PNG nor JPEG",
+         false},
         {"PNG cut inside its header", Bytes(png.begin(), png.begin() + 20), "not a readable image", false},
         {"PNG of junk data", junkData, "does not decode", true},
         {"PNG too wide", WithPngSize(png, 16385, 64), "16385x64 is out of range (at most 16384 per side)", false},
@@ -264,7 +270,10 @@ TEST(DecodedImage, BrokenOrOversizedPicturesFailWithAReason) {
         {"largest PNG over a little data", WithPngSize(png, 16384, 16384), "does not decode", true},
         {"PNG cut in its data", Bytes(png.begin(), png.end() - 40), "does not decode", true},
         {"JPEG cut inside its header", Bytes(jpeg.begin(), jpeg.begin() + 30), "not a readable image", false},
-        {"JPEG too wide", WithJpegWidth(jpeg, 20000), "20000x64 is out of range", false},
+        {"JPEG too wide", WithJpegSize(jpeg, 20000, 64), "20000x64 is out of range", false},
+        {"largest JPEG over a little data", WithJpegSize(jpeg, 16384, 16384), "does not decode", true},
+        {"JPEG cut in its data", Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2)), "does not decode",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,9 +285,9 @@ TEST(DecodedImage, BrokenOrOversizedPicturesFailWithAReason) {
     }
 }
 
-// What stb read before stays readable: checksums that do not match, and a JPEG whose data stops
-// early (the rest of it grey).
-TEST(DecodedImage, PicturesStbReadDespiteFaultsStillDecode) {
+// A PNG's checksums are not checked, as stb did not check them; a JPEG the decoder warns about
+// fails with its warning, even where stb read it (junk before a marker).
+TEST(DecodedImage, PngChecksumsAreIgnoredAndJpegWarningsFail) {
     Bytes png = EncodePng({"rgb 8", 2, 8}, 40, 30);
     const Bytes good = png;
     png[png.size() - 5] ^= 0xff; // the end chunk's checksum
@@ -288,10 +297,11 @@ TEST(DecodedImage, PicturesStbReadDespiteFaultsStillDecode) {
     ASSERT_TRUE(decoded.error.empty()) << decoded.error;
     EXPECT_TRUE(std::ranges::equal(decoded.Rgba(), expected.Rgba()));
 
-    const Bytes jpeg = EncodeJpeg(64, 64, TJPF_RGB);
-    const auto cut = Vrm::Build::DecodeImage(Bytes(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2)));
-    EXPECT_TRUE(cut.error.empty()) << cut.error;
-    EXPECT_EQ(cut.Rgba().size(), std::size_t(64 * 64 * 4));
+    Bytes junk = EncodeJpeg(64, 64, TJPF_RGB);
+    junk.insert(junk.end() - 2, {1, 2, 3});
+    const auto junkDecoded = Vrm::Build::DecodeImage(junk);
+    EXPECT_NE(junkDecoded.error.find("extraneous bytes"), std::string::npos) << junkDecoded.error;
+    EXPECT_TRUE(junkDecoded.Rgba().empty());
 }
 
 } // namespace

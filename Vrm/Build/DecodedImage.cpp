@@ -1,7 +1,6 @@
 #include "Vrm/Build/DecodedImage.h"
 
 #include <png.h>
-#include <stb/stb_image.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -108,16 +107,22 @@ std::uint8_t* DecodePngPixels(PngRead& read, int& width, int& height, bool& noMe
     return pixels;
 }
 
+// The header chunk comes first, at a fixed place, its size before anything else.
+bool ReadPngHeader(std::span<const std::uint8_t> bytes, std::uint32_t& width, std::uint32_t& height) {
+    if (bytes.size() < 24 || std::memcmp(&bytes[12], "IHDR", 4) != 0) return false;
+    width = BigEndian(&bytes[16]);
+    height = BigEndian(&bytes[20]);
+    return true;
+}
+
 DecodedImage DecodePng(std::span<const std::uint8_t> bytes) {
     DecodedImage result;
-    // The header chunk comes first; its size is refused before the decoder starts.
-    if (bytes.size() >= 24 && std::memcmp(&bytes[12], "IHDR", 4) == 0) {
-        const std::uint32_t w = BigEndian(&bytes[16]), h = BigEndian(&bytes[20]);
-        if (w > MaxSide || h > MaxSide) {
-            result.error = OutOfRange(static_cast<int>(std::min<std::uint32_t>(w, INT_MAX)),
-                                      static_cast<int>(std::min<std::uint32_t>(h, INT_MAX)));
-            return result;
-        }
+    // A size beyond the largest texture is refused before the decoder starts.
+    std::uint32_t headerWidth = 0, headerHeight = 0;
+    if (ReadPngHeader(bytes, headerWidth, headerHeight) && (headerWidth > MaxSide || headerHeight > MaxSide)) {
+        result.error = OutOfRange(static_cast<int>(std::min<std::uint32_t>(headerWidth, INT_MAX)),
+                                  static_cast<int>(std::min<std::uint32_t>(headerHeight, INT_MAX)));
+        return result;
     }
     PngRead read{bytes};
     int w = 0, h = 0;
@@ -134,78 +139,76 @@ DecodedImage DecodePng(std::span<const std::uint8_t> bytes) {
     return result;
 }
 
-DecodedImage DecodeWithStb(std::span<const std::uint8_t> encoded) {
-    DecodedImage result;
-    const auto* bytes = reinterpret_cast<const stbi_uc*>(encoded.data());
-    const int length = static_cast<int>(encoded.size());
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, length, &w, &h, &channels)) {
-        result.error = std::string("not a readable image (") + stbi_failure_reason() + ")";
-        return result;
-    }
-    if (!InRange(w, h)) {
-        result.error = OutOfRange(w, h);
-        return result;
-    }
-    stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
-    if (!pixels) {
-        result.error = std::string("the image does not decode (") + stbi_failure_reason() + ")";
-        return result;
-    }
-    result.width = w;
-    result.height = h;
-    result.pixels = {pixels, stbi_image_free};
-    return result;
-}
-
 using TurboJpeg = std::unique_ptr<void, int (*)(tjhandle)>;
 
 TurboJpeg MakeTurboJpeg() { return {tjInitDecompress(), tjDestroy}; }
 
 bool ReadJpegHeader(tjhandle handle, std::span<const std::uint8_t> bytes, int& width, int& height, int& colourSpace,
-                    std::string& error) {
+                    std::string* error) {
     int subsampling = 0;
     width = height = 0;
     if (tjDecompressHeader3(handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
                             &subsampling, &colourSpace)) {
-        error = std::string("not a readable image (") + tjGetErrorStr2(handle) + ")";
+        if (error) *error = tjGetErrorStr2(handle);
         return false;
     }
     // Data that ends among the tables reads as a header without a frame.
     if (width <= 0 || height <= 0) {
-        error = "not a readable image (the JPEG ends before its frame header)";
+        if (error) *error = "the data ends before the frame header";
         return false;
     }
     return true;
 }
 
+// Printers' colour spaces arrive as inverted CMYK (YCCK converted to it): the colour is each ink
+// channel scaled by K, as stb gives it.
+void CmykToRgba(std::uint8_t* pixels, std::size_t count) {
+    const auto scale = [](unsigned x, unsigned k) {
+        const unsigned t = x * k + 128;
+        return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+    };
+    for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+        const unsigned k = pixels[3];
+        pixels[0] = scale(pixels[0], k);
+        pixels[1] = scale(pixels[1], k);
+        pixels[2] = scale(pixels[2], k);
+        pixels[3] = 255;
+    }
+}
+
+// A warning (data cut short or out of place) fails the picture at once, before a header that
+// claims a large picture over little data has it filled in grey; so do endless progressive scans.
 DecodedImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
     DecodedImage result;
     const TurboJpeg jpeg = MakeTurboJpeg();
-    if (!jpeg) return DecodeWithStb(bytes);
+    if (!jpeg) {
+        result.error = "no memory for the image's decoder";
+        return result;
+    }
     int w = 0, h = 0, colourSpace = 0;
-    if (!ReadJpegHeader(jpeg.get(), bytes, w, h, colourSpace, result.error)) return result;
-    // Printers' colour spaces, which this decoder does not turn into RGB.
-    if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) return DecodeWithStb(bytes);
+    std::string error;
+    if (!ReadJpegHeader(jpeg.get(), bytes, w, h, colourSpace, &error)) {
+        result.error = "not a readable image (" + error + ")";
+        return result;
+    }
     if (!InRange(w, h)) {
         result.error = OutOfRange(w, h);
         return result;
     }
-    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    result.pixels = {static_cast<std::uint8_t*>(std::malloc(size)), std::free};
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    result.pixels = {static_cast<std::uint8_t*>(std::malloc(count * 4)), std::free};
     if (!result.pixels) {
-        result.error = "no memory for the image's " + std::to_string(size) + " bytes of pixels";
+        result.error = "no memory for the image's pixels";
         return result;
     }
-    // A stream cut short or a marker out of place only warns: the rest of the picture is grey,
-    // as other readers show it. A progressive picture of endless scans is refused.
+    const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
     if (tjDecompress2(jpeg.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), result.pixels.get(), w, 0, h,
-                      TJPF_RGBA, TJFLAG_LIMITSCANS) &&
-        tjGetErrorCode(jpeg.get()) != TJERR_WARNING) {
+                      cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_LIMITSCANS | TJFLAG_STOPONWARNING)) {
         result.pixels.reset();
         result.error = std::string("the image does not decode (") + tjGetErrorStr2(jpeg.get()) + ")";
         return result;
     }
+    if (cmyk) CmykToRgba(result.pixels.get(), count);
     result.width = w;
     result.height = h;
     return result;
@@ -214,35 +217,33 @@ DecodedImage DecodeJpeg(std::span<const std::uint8_t> bytes) {
 } // namespace
 
 bool ReadImageSize(std::span<const std::uint8_t> encoded, int& width, int& height) {
-    if (encoded.empty() || encoded.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    if (encoded.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    if (IsPng(encoded)) {
+        std::uint32_t w = 0, h = 0;
+        if (!ReadPngHeader(encoded, w, h) || w > MaxSide || h > MaxSide) return false;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return InRange(width, height);
+    }
     if (IsJpeg(encoded)) {
         const TurboJpeg jpeg = MakeTurboJpeg();
         int colourSpace = 0;
-        std::string error;
-        if (jpeg)
-            return ReadJpegHeader(jpeg.get(), encoded, width, height, colourSpace, error) && InRange(width, height);
+        return jpeg && ReadJpegHeader(jpeg.get(), encoded, width, height, colourSpace, nullptr) &&
+               InRange(width, height);
     }
-    int channels = 0;
-    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(encoded.data()), static_cast<int>(encoded.size()),
-                               &width, &height, &channels))
-        return false;
-    return InRange(width, height);
+    return false;
 }
 
+// glTF's image formats only: stb, which read the others before, reads past the end of some short
+// pictures.
 DecodedImage DecodeImage(std::span<const std::uint8_t> encoded) {
-    if (encoded.empty()) {
-        DecodedImage result;
-        result.error = "the image has no bytes";
-        return result;
-    }
-    if (encoded.size() > static_cast<std::size_t>(INT_MAX)) {
-        DecodedImage result;
-        result.error = "the image is larger than 2 GiB";
-        return result;
-    }
-    if (IsPng(encoded)) return DecodePng(encoded);
-    if (IsJpeg(encoded)) return DecodeJpeg(encoded);
-    return DecodeWithStb(encoded);
+    DecodedImage result;
+    if (encoded.empty()) result.error = "the image has no bytes";
+    else if (encoded.size() > static_cast<std::size_t>(INT_MAX)) result.error = "the image is larger than 2 GiB";
+    else if (IsPng(encoded)) return DecodePng(encoded);
+    else if (IsJpeg(encoded)) return DecodeJpeg(encoded);
+    else result.error = "not a readable image (neither PNG nor JPEG, the formats a glTF file's images come in)";
+    return result;
 }
 
 } // namespace Vrm::Build

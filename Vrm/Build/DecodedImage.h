@@ -25,7 +25,7 @@ struct DecodedImage {
 // larger than the largest texture. Thread-safe.
 bool ReadImageSize(std::span<const std::uint8_t> encoded, int& width, int& height);
 
-// PNG, JPEG and the other formats stb reads. Thread-safe. Pictures larger than the largest
+// PNG and JPEG, the formats of glTF's images. Thread-safe. Pictures larger than the largest
 // texture are refused before their pixels are allocated.
 DecodedImage DecodeImage(std::span<const std::uint8_t> encoded);
 

@@ -185,7 +185,9 @@ TEST_F(ResourceTest, AMeshUploadedOnTheUploadThreadDrawsAsOneUploadedHere) {
         auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(2048) * 2048 * 4, 128);
         const std::span<const std::uint8_t> levels[] = {*pixels};
         std::vector<std::shared_ptr<Texture2D>> busy;
-        for (int i = 0; i < 4; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
+        // Several rounds of work for every upload thread, so none is free when the mesh's jobs are
+        // taken back.
+        for (int i = 0; i < 12; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
         auto shared = FullGridMesh(24, 1.5f);
         ASSERT_TRUE(shared->UploadInBackground());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -244,7 +246,9 @@ TEST_F(ResourceTest, MeshesFreedWhileTheUploadThreadFillsThemAreFreedAtOnce) {
         auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(2048) * 2048 * 4, 128);
         const std::span<const std::uint8_t> levels[] = {*pixels};
         std::vector<std::shared_ptr<Texture2D>> busy;
-        for (int i = 0; i < 4; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
+        // Several rounds of work for every upload thread, so none is free when the mesh's jobs are
+        // taken back.
+        for (int i = 0; i < 12; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
         auto held = FullGridMesh(300, 1);
         ASSERT_TRUE(held->UploadInBackground());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -128,16 +128,8 @@ void CpuStage::AssembleOne(std::size_t slot) {
         error = "cancelled";
     } else {
         WorkTimer timer(workerNanos_);
-        try {
-            const MeshJob& job = meshes_[slot]->job;
-            result = AssembleMesh(*document_, job.mesh, job.skin, pool_);
-        } catch (const std::exception& e) {
-            result = {};
-            error = e.what();
-        } catch (...) {
-            result = {};
-            error = "unknown failure";
-        }
+        const MeshJob& job = meshes_[slot]->job;
+        result = TryAssembleMesh(*document_, job.mesh, job.skin, pool_, error);
     }
     FinishMesh(slot, std::move(result), std::move(error));
 }

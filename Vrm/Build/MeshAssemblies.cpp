@@ -64,15 +64,7 @@ void MeshAssemblies::Assemble(std::size_t mesh, const VrmDocument& document, Eng
     if (cancelled_.load()) {
         error = "cancelled";
     } else {
-        try {
-            result = AssembleMesh(document, static_cast<int>(mesh), skin, &pool, taken.get());
-        } catch (const std::exception& e) {
-            result = {};
-            error = e.what();
-        } catch (...) {
-            result = {};
-            error = "unknown failure";
-        }
+        result = TryAssembleMesh(document, static_cast<int>(mesh), skin, &pool, error, taken.get());
     }
     Then then;
     {

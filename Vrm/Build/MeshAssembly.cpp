@@ -324,4 +324,16 @@ AssembledMesh AssembleMesh(const VrmDocument& document, int mesh, int skin, Engi
     return AssembleMesh(source, skinData, normalMapped, pool);
 }
 
+AssembledMesh TryAssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool,
+                              std::string& error, VrmMesh* taken) {
+    try {
+        return AssembleMesh(document, mesh, skin, pool, taken);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "unknown failure";
+    }
+    return {};
+}
+
 } // namespace Vrm::Build

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -41,5 +42,9 @@ AssembledMesh AssembleMesh(VrmMesh&& source, const VrmSkin* skin, bool normalMap
 // of the document.
 AssembledMesh AssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool = nullptr,
                            VrmMesh* taken = nullptr);
+// The same for a worker's job, which must not throw: a failure leaves no mesh and its text in
+// `error` (left empty on success).
+AssembledMesh TryAssembleMesh(const VrmDocument& document, int mesh, int skin, Engine::WorkerPool* pool,
+                              std::string& error, VrmMesh* taken = nullptr);
 
 } // namespace Vrm::Build

@@ -79,6 +79,9 @@ void Stage::QueueMessage(std::string objectName, std::string method, std::string
 void Stage::RunFrame(float deltaSeconds) {
     Engine::HostGlStateScope keep(device_.get());
     runtime_->RunFrame(deltaSeconds);
+    // Once, after the first frame: their set-up then adds nothing to the stage's start-up, and is
+    // done while a first load's file is still read and parsed.
+    if (device_) device_->StartUploadThreads();
 }
 
 void Stage::AddLateStepObserver(std::function<void()> observer) { lateStepObservers_.push_back(std::move(observer)); }

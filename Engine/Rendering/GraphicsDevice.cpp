@@ -200,7 +200,7 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<Egl> egl) : egl_(std::move(egl)) 
     }
     core_->shaders = std::make_unique<Detail::ShaderLibrary>(*core_);
     core_->samplers = std::make_unique<Detail::SamplerCache>(*core_);
-    core_->StartUploads(UploadShare(*egl_));
+    core_->uploadShare = UploadShare(*egl_);
 }
 
 GraphicsDevice::~GraphicsDevice() {
@@ -230,6 +230,8 @@ bool GraphicsDevice::IsHeadless() const { return egl_->owned; }
 const std::string& GraphicsDevice::RendererName() const { return egl_->renderer; }
 
 void GraphicsDevice::DiscardCachedState() { core_->state.Invalidate(); }
+
+void GraphicsDevice::StartUploadThreads() { core_->StartUploads(); }
 
 std::size_t GraphicsDevice::LiveObjects(GlObjectKind kind) const { return core_->live[static_cast<std::size_t>(kind)]; }
 

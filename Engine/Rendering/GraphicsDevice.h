@@ -55,6 +55,10 @@ public:
     // outside the engine used the context.
     void DiscardCachedState();
 
+    // Starts the upload threads ahead of their first use, which starts them otherwise: they make
+    // their contexts in the background, and one sets up the driver's shader compiler.
+    void StartUploadThreads();
+
     // Live GL objects made for resources (the device's own caches are not counted).
     std::size_t LiveObjects(GlObjectKind kind) const;
     std::size_t LiveObjects() const;

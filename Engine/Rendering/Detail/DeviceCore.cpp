@@ -1,5 +1,7 @@
 #include "Engine/Rendering/Detail/DeviceCore.h"
 
+#include <utility>
+
 namespace Engine::Detail {
 
 namespace {
@@ -68,18 +70,24 @@ GLuint DeviceCore::UnitQuadVertexArray() {
     return quadVao_.Name();
 }
 
-void DeviceCore::StartUploads(const UploadQueue::Share& share) {
+void DeviceCore::StartUploads() {
+    if (!uploadShare) return;
+    const UploadQueue::Share share = *std::exchange(uploadShare, std::nullopt);
     uploads_ = std::make_unique<UploadQueue>(share);
     uploads_->Submit([](bool contextCurrent) {
         if (contextCurrent) WarmShaderCompiler();
     });
 }
 
-UploadQueue* DeviceCore::Uploads() { return uploads_ && !uploads_->Failed() ? uploads_.get() : nullptr; }
+UploadQueue* DeviceCore::Uploads() {
+    StartUploads();
+    return uploads_ && !uploads_->Failed() ? uploads_.get() : nullptr;
+}
 
 void DeviceCore::ReleaseOwned() {
     // The upload thread's context goes before the device's.
     uploads_.reset();
+    uploadShare.reset();
     shaders.reset();
     samplers.reset();
     white_.Reset();

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Engine::Detail {
 
@@ -41,10 +42,13 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
     // A VAO with one quad (corners 0..1 at location 0) for UI images and blits.
     GLuint UnitQuadVertexArray();
 
-    // Starts the upload threads, which make their contexts in the background.
-    void StartUploads(const UploadQueue::Share& share);
-    // nullptr when the device has no upload threads or one could not make its context.
+    // Starts the upload threads, once; they make their contexts in the background.
+    void StartUploads();
+    // The upload threads, started here if they were not; nullptr when the device has none or one
+    // could not make its context.
     UploadQueue* Uploads();
+    // How the upload threads' contexts share the device's (unset: no upload threads).
+    std::optional<UploadQueue::Share> uploadShare;
 
     // Frees the device's own objects (shutdown).
     void ReleaseOwned();

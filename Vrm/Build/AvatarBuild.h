@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Vrm/Build/AvatarTextures.h"
 #include "Vrm/Build/BuiltAssets.h"
-#include "Vrm/Build/DecodedImage.h"
 
 #include "Engine/Core/Ref.h"
 #include "Engine/Rendering/Renderer.h"
@@ -56,15 +56,6 @@ private:
     enum class Phase { Nodes, Uploads, Materials, Components, Programs, Pixels, Done };
 
     bool StepNodes(std::chrono::steady_clock::time_point deadline);
-    bool StepTextures(std::chrono::steady_clock::time_point deadline);
-    void MakeTextures(std::size_t slot);
-    // With an upload thread: each image's textures made from its header's size at the start, so
-    // that materials and first draws need not wait for the pixels, which follow as each decode
-    // ends.
-    void MakeTexturesAhead();
-    void FillTexturesAhead();
-    bool TexturesAheadAllocated();
-    bool TexturesAheadFilled();
     void MakeMaterials();
     bool StepMeshes(std::chrono::steady_clock::time_point deadline);
     void MakeComponents();
@@ -73,18 +64,11 @@ private:
     // compiles nothing.
     bool StepPrograms(std::chrono::steady_clock::time_point deadline);
 
-    struct TextureUpload {
-        std::shared_ptr<DecodedImage> image;
-        std::shared_ptr<Engine::Texture2D> texture;
-        std::vector<std::size_t> textures; // slots of BuiltAssets::textures it serves
-        int level = 0;
-        int row = 0;
-    };
-
     Engine::Runtime& runtime_;
     std::shared_ptr<const VrmDocument> document_;
     std::shared_ptr<CpuStage> cpu_;
     BuiltAssets assets_;
+    AvatarTextures textures_;
     Phase phase_ = Phase::Nodes;
     std::vector<int> nodeOrder_; // parents before children
     std::size_t cursor_ = 0;
@@ -92,31 +76,10 @@ private:
     std::size_t warmUpCursor_ = 0;
     std::chrono::steady_clock::time_point stepStart_;
     bool spread_ = true; // the step is a frame's part, not a repeatable run's whole build
-    // Textures made for images still decoding, their storage allocated ahead (by slot).
-    struct EarlyTexture {
-        std::shared_ptr<Engine::Texture2D> texture;
-        int levelsMade = 0;
-    };
-    bool AllocateAhead();
-
-    struct AheadTexture {
-        std::shared_ptr<Engine::Texture2D> texture;
-        std::vector<std::size_t> textures; // slots of BuiltAssets::textures it serves
-    };
-    std::vector<std::vector<AheadTexture>> ahead_;            // by image slot; empty where the header was unreadable
-    std::vector<bool> levelZeroGiven_;                        // by image slot
-    std::vector<std::shared_ptr<Engine::Texture2D>> filling_; // pixels written on the upload thread
-
-    std::vector<bool> imageDone_;
-    std::vector<EarlyTexture> early_;
-    std::deque<TextureUpload> uploads_;
-    std::vector<TextureUpload> inFlight_;                  // written on the upload thread
-    std::vector<std::shared_ptr<Engine::Texture2D>> made_; // every texture made, uploaded or not
     std::vector<bool> meshTaken_;
-    std::deque<std::size_t> meshUploads_;  // slots whose upload goes on, in parts
-    std::vector<std::uint8_t> textureUse_; // by document texture: UseColour | UseData
-    bool device_ = false;                  // a graphics device is current: upload now
-    bool background_ = false;              // its upload thread writes the textures
+    std::deque<std::size_t> meshUploads_; // slots whose upload goes on, in parts
+    bool device_ = false;                 // a graphics device is current: upload now
+    bool background_ = false;             // its upload thread writes the textures
     bool rootMade_ = false;
 };
 

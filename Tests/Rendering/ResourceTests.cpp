@@ -148,6 +148,18 @@ bool AwaitUploaded(Mesh& mesh) {
     return mesh.IsUploaded();
 }
 
+// Large textures written in the background: several rounds of work for every upload thread, so
+// that none is free when a mesh's jobs are taken back soon after.
+std::vector<std::shared_ptr<Texture2D>> BusyUploadThreads() {
+    TextureOptions options;
+    options.mipmaps = false;
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(2048) * 2048 * 4, 128);
+    const std::span<const std::uint8_t> levels[] = {*pixels};
+    std::vector<std::shared_ptr<Texture2D>> busy;
+    for (int i = 0; i < 12; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
+    return busy;
+}
+
 TEST_F(ResourceTest, AMeshUploadedOnTheUploadThreadDrawsAsOneUploadedHere) {
     if (!Texture2D::UploadsInBackground()) GTEST_SKIP() << "this device has no upload thread";
     Camera& camera = AddCamera({0, 0, -2}, {0, 0, 1}, 32, 32, {0, 0, 0, 1});
@@ -180,14 +192,7 @@ TEST_F(ResourceTest, AMeshUploadedOnTheUploadThreadDrawsAsOneUploadedHere) {
     // While the upload thread is busy with other work, this thread takes back the buffers it has
     // not begun and writes them in parts.
     {
-        TextureOptions options;
-        options.mipmaps = false;
-        auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(2048) * 2048 * 4, 128);
-        const std::span<const std::uint8_t> levels[] = {*pixels};
-        std::vector<std::shared_ptr<Texture2D>> busy;
-        // Several rounds of work for every upload thread, so none is free when the mesh's jobs are
-        // taken back.
-        for (int i = 0; i < 12; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
+        const std::vector<std::shared_ptr<Texture2D>> busy = BusyUploadThreads();
         auto shared = FullGridMesh(24, 1.5f);
         ASSERT_TRUE(shared->UploadInBackground());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -241,14 +246,7 @@ TEST_F(ResourceTest, MeshesFreedWhileTheUploadThreadFillsThemAreFreedAtOnce) {
 
     // Held behind other work: jobs not begun, and a buffer this thread took back half written.
     {
-        TextureOptions options;
-        options.mipmaps = false;
-        auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(2048) * 2048 * 4, 128);
-        const std::span<const std::uint8_t> levels[] = {*pixels};
-        std::vector<std::shared_ptr<Texture2D>> busy;
-        // Several rounds of work for every upload thread, so none is free when the mesh's jobs are
-        // taken back.
-        for (int i = 0; i < 12; ++i) busy.push_back(Texture2D::MakeInBackground(2048, 2048, options, levels, pixels));
+        const std::vector<std::shared_ptr<Texture2D>> busy = BusyUploadThreads();
         auto held = FullGridMesh(300, 1);
         ASSERT_TRUE(held->UploadInBackground());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
